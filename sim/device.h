@@ -1,0 +1,92 @@
+// One card or chip on the simulated ISA bus.
+//
+// A device claims I/O port ranges (and, for video adapters, memory ranges),
+// answers 8- and 16-bit bus cycles, drives at most a few ISA interrupt lines,
+// and schedules its own timing as events on the machine's virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class Machine;
+
+// A real-mode far address: segment in the high word, offset in the low word.
+using farptr_t = uint32_t;
+constexpr farptr_t far(uint16_t seg, uint16_t off) {
+    return uint32_t(seg) << 16 | off;
+}
+
+// Virtual time in nanoseconds since power-on.
+using Time = int64_t;
+constexpr Time kMicrosecond = 1000;
+constexpr Time kMillisecond = 1000 * kMicrosecond;
+
+struct IoRange {
+    uint16_t first;
+    uint16_t count;
+    bool contains(uint16_t port) const { return port >= first && port - first < count; }
+};
+
+struct MemRange {
+    uint32_t first;
+    uint32_t count;
+    bool contains(uint32_t addr) const { return addr >= first && addr - first < count; }
+};
+
+enum class Dir { Read, Write };
+
+class Device {
+  public:
+    virtual ~Device() = default;
+
+    // Short human-readable identity, e.g. "parallel at 0x378".
+    virtual std::string describe() const = 0;
+
+    // The port ranges the board is set to occupy. Used to refuse machines
+    // whose boards overlap, and by the default decoding below.
+    virtual std::vector<IoRange> io_ranges() const { return {}; }
+
+    // Whether the board takes part in a bus cycle at this port right now.
+    // Boards whose decoding changes at run time (a card that is activated
+    // later, one that listens to writes but answers reads only in certain
+    // states) override this.
+    virtual bool decodes(uint16_t port, Dir dir) const;
+
+    // Whether the board answers a 16-bit cycle at this port itself. When it
+    // does not, a 16-bit access becomes two byte cycles at port and port+1.
+    virtual bool decodes16(uint16_t /*port*/) const { return false; }
+
+    virtual uint8_t in8(uint16_t /*port*/) { return 0xFF; }
+    virtual void out8(uint16_t /*port*/, uint8_t /*value*/) {}
+    virtual uint16_t in16(uint16_t /*port*/) { return 0xFFFF; }
+    virtual void out16(uint16_t /*port*/, uint16_t /*value*/) {}
+
+    // Called after a read cycle that this board took part in, with the value
+    // the bus settled on (the AND of everything driven). Boards that must see
+    // whether another board pulled a data line low use it.
+    virtual void bus_read_done(uint16_t /*port*/, uint8_t /*bus_value*/) {}
+
+    // Memory the board decodes (video buffers). Absent memory reads 0xFF.
+    virtual std::vector<MemRange> mem_ranges() const { return {}; }
+    virtual uint8_t mem_read(uint32_t /*addr*/) { return 0xFF; }
+    virtual void mem_write(uint32_t /*addr*/, uint8_t /*value*/) {}
+
+    // Power-on state. Called once the board is attached to its machine.
+    virtual void reset() {}
+
+    void attach(Machine *machine) { machine_ = machine; }
+
+  protected:
+    Machine &machine() const { return *machine_; }
+    // Drives ISA interrupt line `line` (0..15) high or low. Several boards
+    // may drive one line; the line is high while any of them drives it high.
+    void set_irq(int line, bool level);
+
+  private:
+    Machine *machine_ = nullptr;
+};
+
+} // namespace sim

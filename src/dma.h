@@ -1,0 +1,4 @@
+#ifndef VANTOREL_DMA_H
+#define VANTOREL_DMA_H
+int dma_probe(void);
+#endif

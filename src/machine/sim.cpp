@@ -1,0 +1,159 @@
+// Machine operations on the simulated PC/AT.
+#include "sim.h"
+
+#include "machine.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+// The program's main, renamed for the host build so the front end can have its own.
+int vantorel_main();
+
+namespace simhost {
+namespace {
+sim::Machine *bound = nullptr;
+long alloc_count = 0, fail_from = 0;
+std::set<void *> heap;
+
+// The engine's entry points live in the program's segment.
+constexpr uint16_t kProgramSeg = 0x0700;
+farptr entry_address(int line) {
+    return FARPTR(kProgramSeg, 0x0200 + 16 * line);
+}
+} // namespace
+
+void bind(sim::Machine *m) {
+    bound = m;
+    if (!m) return;
+    for (int line = 0; line < 16; line++) {
+        m->install_code(entry_address(line), [m, line] {
+            irqprobe_service(line);
+            m->sti();
+            m->call_interrupt_handler(irqprobe_old[line]); // PUSHF; CALL FAR
+        });
+    }
+}
+
+sim::Machine &machine() {
+    if (!bound) {
+        std::fprintf(stderr, "vantorel: no simulated machine bound\n");
+        std::abort();
+    }
+    return *bound;
+}
+
+int run_program() {
+    return vantorel_main();
+}
+
+void fail_allocations_from(long n) {
+    alloc_count = 0;
+    fail_from = n;
+}
+
+void release_heap() {
+    for (void *p : heap)
+        std::free(p);
+    heap.clear();
+}
+
+} // namespace simhost
+
+using simhost::machine;
+
+extern "C" {
+
+uint8_t inb(uint16_t port) {
+    return machine().in8(port);
+}
+void outb(uint16_t port, uint8_t value) {
+    machine().out8(port, value);
+}
+uint16_t inw(uint16_t port) {
+    return machine().in16(port);
+}
+void outw(uint16_t port, uint16_t value) {
+    machine().out16(port, value);
+}
+
+void disable_interrupts(void) {
+    machine().cli();
+}
+void enable_interrupts(void) {
+    machine().sti();
+}
+
+farptr getvect(int n) {
+    return machine().vector(n);
+}
+void setvect(int n, farptr handler) {
+    machine().set_vector(n, handler);
+}
+
+static uint32_t linear(uint16_t seg, uint16_t off) {
+    return uint32_t(seg) * 16 + off;
+}
+uint8_t peekb(uint16_t seg, uint16_t off) {
+    return machine().mem_read8(linear(seg, off));
+}
+uint16_t peekw(uint16_t seg, uint16_t off) {
+    return machine().mem_read16(linear(seg, off));
+}
+void pokeb(uint16_t seg, uint16_t off, uint8_t v) {
+    machine().mem_write8(linear(seg, off), v);
+}
+void pokew(uint16_t seg, uint16_t off, uint16_t v) {
+    machine().mem_write16(linear(seg, off), v);
+}
+
+void delay(unsigned ms) {
+    machine().delay_ms(ms);
+}
+void clrscr(void) {
+    machine().console().clear();
+}
+
+// Nothing in the census reads the keyboard; the simulated BIOS has no key
+// waiting and never blocks.
+uint16_t bios_getkey(void) {
+    return 0;
+}
+
+farptr irqprobe_entry(int line) {
+    return simhost::entry_address(line);
+}
+
+int vt_printf(const char *fmt, ...) {
+    va_list ap, ap2;
+    va_start(ap, fmt);
+    va_copy(ap2, ap);
+    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    va_end(ap);
+    if (n < 0) {
+        va_end(ap2);
+        return n;
+    }
+    std::vector<char> buf(size_t(n) + 1);
+    std::vsnprintf(buf.data(), buf.size(), fmt, ap2);
+    va_end(ap2);
+    machine().program_write(buf.data(), size_t(n));
+    return n;
+}
+
+void *vt_malloc(size_t size) {
+    ++simhost::alloc_count;
+    if (simhost::fail_from && simhost::alloc_count >= simhost::fail_from) return nullptr;
+    void *p = std::malloc(size ? size : 1);
+    if (p) simhost::heap.insert(p);
+    return p;
+}
+
+void vt_free(void *p) {
+    if (!p) return;
+    simhost::heap.erase(p);
+    std::free(p);
+}
+}

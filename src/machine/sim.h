@@ -1,0 +1,29 @@
+// The host backend of the machine operations: the program runs against a
+// simulated PC/AT. The host front end and the tests bind a machine, then
+// run the program (or single probes) against it.
+#pragma once
+
+#include "sim/machine.h"
+
+#include <cstddef>
+#include <string>
+
+namespace simhost {
+
+// Makes `m` the machine the operations reach; null unbinds. Binding also
+// places the IRQ probe engine's sixteen entry points in the machine's
+// memory, so a machine can only be bound to one program image.
+void bind(sim::Machine *m);
+sim::Machine &machine();
+
+// Runs the program's main against the bound machine and returns its status.
+// Standard output goes to the machine's console and to its stdout sink.
+int run_program();
+
+// Heap of the program. From the nth allocation on (counting from 1 after
+// this call), every allocation fails; 0 makes them succeed again.
+void fail_allocations_from(long n);
+// Frees everything the program allocated, as DOS does when it ends.
+void release_heap();
+
+} // namespace simhost

@@ -1,0 +1,62 @@
+// Test harness: a simulated PC with the program bound to it, its standard
+// output, its port trace and its screen.
+#pragma once
+
+#include "sim/machine.h"
+#include "src/machine/sim.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct TraceLine {
+    double us;
+    std::string op; // in8, out8, in16, out16, int, delay
+    unsigned port;  // vector for int, milliseconds for delay
+    unsigned value;
+};
+
+class Pc {
+  public:
+    Pc();
+    ~Pc();
+    Pc(const Pc &) = delete;
+    Pc &operator=(const Pc &) = delete;
+
+    template <class D, class... A> D &add(A &&...args) {
+        return static_cast<D &>(m.add(std::make_unique<D>(std::forward<A>(args)...)));
+    }
+    // Ends the power-on (BIOS video set-up) and binds the program to this
+    // machine; called by the first run or call.
+    void start();
+    // Runs the whole program; returns its standard output.
+    std::string run();
+    // Runs one piece of the program (a probe) and returns what it printed.
+    template <class F> std::string call(F &&f) {
+        start();
+        size_t from = out.size();
+        f();
+        return out.substr(from);
+    }
+    // Every port access, interrupt and delay so far.
+    std::vector<TraceLine> trace();
+    // Row y of the text buffer at segment seg, characters only.
+    std::string screen_row(uint16_t seg, int y);
+
+    sim::Machine m;
+    std::string out;
+
+  private:
+    bool started_ = false;
+    char *trace_buf_ = nullptr;
+    size_t trace_len_ = 0;
+    std::FILE *trace_file_ = nullptr;
+};
+
+// Lines of a text, without their newlines.
+std::vector<std::string> lines(const std::string &text);
+
+} // namespace test
