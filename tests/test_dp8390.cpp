@@ -1,0 +1,82 @@
+// The DP8390 controller on its own, with a plain local memory.
+#include "sim/dp8390.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Nic {
+    std::vector<uint8_t> mem = std::vector<uint8_t>(0x10000, 0);
+    std::vector<bool> edges;
+    sim::Dp8390 chip{{[this](uint16_t a) { return mem[a]; },
+                      [this](uint16_t a, uint8_t v) { mem[a] = v; },
+                      [this](bool level) { edges.push_back(level); }, nullptr}};
+    void remote(uint8_t command, uint16_t addr, uint16_t count) {
+        chip.write(0x00, 0x21);
+        chip.write(0x08, uint8_t(addr));
+        chip.write(0x09, uint8_t(addr >> 8));
+        chip.write(0x0A, uint8_t(count));
+        chip.write(0x0B, uint8_t(count >> 8));
+        chip.write(0x00, command);
+    }
+};
+
+TEST(Dp8390, ResetStateAndStart) {
+    Nic n;
+    EXPECT_EQ(n.chip.read(0x00), 0x21);
+    EXPECT_EQ(n.chip.read(0x07) & 0x80, 0x80);
+    n.chip.write(0x07, 0xFF); // the reset bit is not cleared by writing it
+    EXPECT_EQ(n.chip.read(0x07) & 0x80, 0x80);
+    n.chip.write(0x00, 0x22); // start
+    EXPECT_EQ(n.chip.read(0x07) & 0x80, 0);
+    n.chip.write(0x00, 0x21); // stop
+    EXPECT_EQ(n.chip.read(0x07) & 0x80, 0x80);
+}
+
+TEST(Dp8390, RemoteReadDeliversMemoryAndCompletes) {
+    Nic n;
+    for (int i = 0; i < 4; i++)
+        n.mem[0x4000 + i] = uint8_t(0xA0 + i);
+    n.remote(0x0A, 0x4000, 3);
+    EXPECT_EQ(n.chip.dma_read8(), 0xA0);
+    EXPECT_EQ(n.chip.dma_read8(), 0xA1);
+    EXPECT_EQ(n.chip.read(0x07) & 0x40, 0);
+    EXPECT_EQ(n.chip.dma_read8(), 0xA2);
+    EXPECT_EQ(n.chip.read(0x07) & 0x40, 0x40);
+    n.chip.write(0x0E, 0x49); // word transfers
+    n.remote(0x0A, 0x4000, 4);
+    EXPECT_EQ(n.chip.dma_read16(), 0xA1A0);
+    EXPECT_EQ(n.chip.dma_read16(), 0xA3A2);
+}
+
+TEST(Dp8390, ZeroCountRemoteReadInterruptsAtOnceWhenUnmasked) {
+    Nic n;
+    n.chip.write(0x07, 0xFF);
+    n.chip.write(0x0F, 0x50);
+    n.remote(0x0A, 0, 0);
+    EXPECT_TRUE(n.chip.interrupt_output());
+    ASSERT_EQ(n.edges, std::vector<bool>{true});
+    n.chip.write(0x0F, 0x00); // masking drops the output
+    EXPECT_EQ(n.edges, (std::vector<bool>{true, false}));
+    n.chip.write(0x0F, 0x40);
+    n.chip.write(0x07, 0x40); // acknowledging drops it too
+    EXPECT_EQ(n.edges, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST(Dp8390, PagesSeparateTalliesFromMulticastRegisters) {
+    Nic n;
+    n.chip.write(0x00, 0x61);
+    n.chip.write(0x0D, 0xFF); // MAR5
+    EXPECT_EQ(n.chip.read(0x0D), 0xFF);
+    n.chip.write(0x00, 0x21);
+    EXPECT_EQ(n.chip.read(0x0D), 0); // CNTR0
+    n.chip.write(0x0D, 0x02);        // TCR
+    n.chip.write(0x00, 0xA1);        // page 2
+    EXPECT_EQ(n.chip.read(0x0D), 0xE2);
+    n.chip.write(0x00, 0x61);
+    EXPECT_EQ(n.chip.read(0x0D), 0xFF);
+}
+
+} // namespace
