@@ -1,0 +1,92 @@
+// Parallel ports.
+#include "harness.h"
+
+#include "sim/models/parallel.h"
+#include "src/dev.h"
+#include "src/lpt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LptCase {
+    int port;
+    uint8_t stuck_high, stuck_low;
+    const char *line; // report line, null when not found
+};
+
+class LptProbe : public ::testing::TestWithParam<LptCase> {};
+
+TEST_P(LptProbe, FoundOnlyWhenEveryPatternHolds) {
+    const LptCase &c = GetParam();
+    test::Pc pc;
+    auto &lpt = pc.add<sim::Parallel>(uint16_t(c.port), c.stuck_high, c.stuck_low);
+    int found = 0;
+    std::string report = pc.call([&] {
+        init_dev();
+        found = lpt_probe(c.port);
+        dump_devices();
+    });
+    auto l = test::lines(report);
+    if (c.line) {
+        EXPECT_EQ(found, 1);
+        ASSERT_EQ(l.size(), 4u);
+        EXPECT_EQ(l[3], c.line);
+        EXPECT_EQ(lpt.data_latch(), 0x00);
+    } else {
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(l.size(), 3u);
+    }
+    EXPECT_EQ(lpt.control(), 0x00);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LptProbe,
+    ::testing::Values(LptCase{0x3BC, 0, 0, "PC Parallel port     port=0x3BC;Mode=Polling;"},
+                      LptCase{0x378, 0, 0, "PC Parallel port     port=0x378;IRQ=7;Mode=IRQ;"},
+                      LptCase{0x278, 0, 0, "PC Parallel port     port=0x278;IRQ=5;Mode=IRQ;"},
+                      // One stuck data line fails its walking pattern.
+                      LptCase{0x378, 0x10, 0, nullptr}, LptCase{0x378, 0, 0x80, nullptr},
+                      LptCase{0x278, 0x01, 0, nullptr}));
+
+// Nothing at the port: the bus floats 0xFF, the first pattern fails after
+// ten reads, 1 ms apart.
+TEST(LptProbe, EmptyPortCostsTenReadsOfTheFirstPattern) {
+    test::Pc pc;
+    pc.call([] { EXPECT_EQ(lpt_probe(0x378), 0); });
+    int reads = 0, delays = 0;
+    for (auto &t : pc.trace()) {
+        if (t.op == "in8" && t.port == 0x378) {
+            reads++;
+            EXPECT_EQ(t.value, 0xFFu);
+        }
+        if (t.op == "delay") delays++;
+        if (t.op == "out8" && t.port == 0x378) EXPECT_EQ(t.value, 0x55u);
+    }
+    EXPECT_EQ(reads, 10);
+    EXPECT_EQ(delays, 10);
+}
+
+// A latch that settles late still passes if it shows the pattern within
+// the ten tries.
+struct SlowLatch : sim::Device {
+    std::string describe() const override { return "slow latch"; }
+    std::vector<sim::IoRange> io_ranges() const override { return {{0x278, 8}}; }
+    void out8(uint16_t port, uint8_t v) override {
+        if (port == 0x278) data = v, reads_since_write = 0;
+    }
+    uint8_t in8(uint16_t port) override {
+        if (port != 0x278) return 0xFF;
+        return ++reads_since_write < 9 ? uint8_t(~data) : data;
+    }
+    uint8_t data = 0;
+    int reads_since_write = 0;
+};
+
+TEST(LptProbe, PatternShowingOnTheNinthReadPasses) {
+    test::Pc pc;
+    pc.add<SlowLatch>();
+    pc.call([] { EXPECT_EQ(lpt_probe(0x278), 1); });
+}
+
+} // namespace
