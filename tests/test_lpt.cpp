@@ -61,7 +61,9 @@ TEST(LptProbe, EmptyPortCostsTenReadsOfTheFirstPattern) {
             EXPECT_EQ(t.value, 0xFFu);
         }
         if (t.op == "delay") delays++;
-        if (t.op == "out8" && t.port == 0x378) EXPECT_EQ(t.value, 0x55u);
+        if (t.op == "out8" && t.port == 0x378) {
+            EXPECT_EQ(t.value, 0x55u);
+        }
     }
     EXPECT_EQ(reads, 10);
     EXPECT_EQ(delays, 10);
