@@ -1,16 +1,15 @@
-// Wall time of one census of a simulated machine.
-#include "sim/models/parallel.h"
-#include "sim/models/vga.h"
+// Wall time of one census of the embedded default machine.
+#include "host/machine_file.h"
 #include "src/machine/sim.h"
 
 #include <benchmark/benchmark.h>
 
 static void BM_Census(benchmark::State &state) {
+    vantorel::MachineFile file =
+        vantorel::parse_machine(vantorel::default_machine_toml, vantorel::default_machine_name);
     for (auto _ : state) {
         sim::Machine m;
-        m.add(std::make_unique<sim::Vga>());
-        m.add(std::make_unique<sim::Parallel>(0x378, 0, 0));
-        m.power_on();
+        vantorel::build_machine(file, m);
         simhost::bind(&m);
         simhost::run_program();
         simhost::release_heap();

@@ -1,20 +1,197 @@
-// Temporary front end: census of a fixed machine until the machine-file
-// front end is in place.
-#include "sim/models/parallel.h"
-#include "sim/models/vga.h"
+// vantorel on Linux: the census of a simulated PC/AT described by a machine
+// file, or by the embedded default machine.
+#include "host/machine_file.h"
+#include "host/screen.h"
 #include "src/machine/sim.h"
 
-#include <cstdio>
+#include <getopt.h>
+#include <unistd.h>
 
-int main() {
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Exit statuses besides the program's own.
+constexpr int kBadInput = 2;     // bad usage or a machine file that cannot be built
+constexpr int kMachineFault = 3; // the simulated machine crashed
+
+const char kUsage[] =
+    "usage: vantorel [OPTION]...\n"
+    "Takes the census of the ISA devices of a simulated PC/AT.\n"
+    "\n"
+    "  -m, --machine FILE   the machine to simulate (default: the embedded one)\n"
+    "      --screen         after the census, print the final 80x25 text screen\n"
+    "      --trace FILE     write every port access, interrupt and delay to FILE\n"
+    "      --stats          print virtual time, port accesses, interrupts and\n"
+    "                       wall time on standard error\n"
+    "      --print-machine  print the embedded default machine file and exit\n"
+    "      --models         list the device types and their keys and exit\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "\n"
+    "Exit status: the program's (0) after a census, 2 for bad usage or a bad\n"
+    "machine file, 3 when the simulated machine faults.\n";
+
+int usage_error(const std::string &what) {
+    std::fprintf(stderr, "vantorel: %s\n", what.c_str());
+    std::fputs(kUsage, stderr);
+    return kBadInput;
+}
+
+// The option getopt_long stopped at: a short one by its letter, a long one
+// as written.
+std::string option_text(char **argv) {
+    std::string arg = argv[optind - 1];
+    if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
+    return std::string("-") + char(optopt);
+}
+
+struct Options {
+    const char *machine = nullptr;
+    const char *trace = nullptr;
+    bool screen = false;
+    bool stats = false;
+    bool print_machine = false;
+    bool models = false;
+    bool help = false;
+    bool version = false;
+};
+
+int census(const Options &o) {
+    auto wall_start = std::chrono::steady_clock::now();
     sim::Machine m;
-    m.add(std::make_unique<sim::Vga>());
-    m.add(std::make_unique<sim::Parallel>(0x378, 0, 0));
-    m.add(std::make_unique<sim::Parallel>(0x278, 0, 0));
-    m.power_on();
+    try {
+        vantorel::MachineFile file = o.machine
+                                         ? vantorel::read_machine_file(o.machine)
+                                         : vantorel::parse_machine(vantorel::default_machine_toml,
+                                                                   vantorel::default_machine_name);
+        vantorel::build_machine(file, m);
+    } catch (const sim::ConfigError &e) {
+        std::fprintf(stderr, "vantorel: %s\n", e.what());
+        return kBadInput;
+    }
+
+    std::FILE *trace = nullptr;
+    if (o.trace) {
+        trace = std::fopen(o.trace, "w");
+        if (!trace) {
+            std::fprintf(stderr, "vantorel: %s: cannot write: %s\n", o.trace, std::strerror(errno));
+            return kBadInput;
+        }
+        m.set_trace(trace);
+    }
+
     m.stdout_sink = [](const char *d, size_t n) { std::fwrite(d, 1, n, stdout); };
     simhost::bind(&m);
-    int rc = simhost::run_program();
+    int rc;
+    bool faulted = false;
+    try {
+        rc = simhost::run_program();
+    } catch (const sim::MachineFault &e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vantorel: the simulated machine faulted: %s\n", e.what());
+        rc = kMachineFault;
+        faulted = true;
+    }
     simhost::release_heap();
+    simhost::bind(nullptr);
+
+    if (!faulted && o.screen) {
+        bool ansi = isatty(STDOUT_FILENO);
+        std::fputs(vantorel::render_screen(m, ansi).c_str(), stdout);
+    }
+    if (trace) {
+        m.set_trace(nullptr);
+        if (std::fclose(trace) != 0) {
+            std::fprintf(stderr, "vantorel: %s: cannot write: %s\n", o.trace, std::strerror(errno));
+            if (rc == 0) rc = kBadInput;
+        }
+    }
+    if (o.stats) {
+        double wall_ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
+                .count();
+        const sim::Stats &s = m.stats();
+        std::fprintf(
+            stderr, "stats: virtual_ms=%.3f port_accesses=%llu interrupts=%llu wall_ms=%.3f\n",
+            double(m.now()) / double(sim::kMillisecond), (unsigned long long)s.port_accesses,
+            (unsigned long long)s.interrupts, wall_ms);
+    }
     return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    enum { kScreen = 256, kTrace, kStats, kPrintMachine, kModels };
+    static const option long_options[] = {
+        {"machine", required_argument, nullptr, 'm'},
+        {"screen", no_argument, nullptr, kScreen},
+        {"trace", required_argument, nullptr, kTrace},
+        {"stats", no_argument, nullptr, kStats},
+        {"print-machine", no_argument, nullptr, kPrintMachine},
+        {"models", no_argument, nullptr, kModels},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    Options o;
+    opterr = 0; // the messages below say what was wrong
+    int c;
+    while ((c = getopt_long(argc, argv, ":m:hV", long_options, nullptr)) != -1) {
+        switch (c) {
+        case 'm':
+            o.machine = optarg;
+            break;
+        case kScreen:
+            o.screen = true;
+            break;
+        case kTrace:
+            o.trace = optarg;
+            break;
+        case kStats:
+            o.stats = true;
+            break;
+        case kPrintMachine:
+            o.print_machine = true;
+            break;
+        case kModels:
+            o.models = true;
+            break;
+        case 'h':
+            o.help = true;
+            break;
+        case 'V':
+            o.version = true;
+            break;
+        case ':':
+            return usage_error("option '" + option_text(argv) + "' needs an argument");
+        default:
+            return usage_error("unknown option '" + option_text(argv) + "'");
+        }
+    }
+    if (optind < argc)
+        return usage_error("unexpected argument '" + std::string(argv[optind]) + "'");
+
+    if (o.help) {
+        std::fputs(kUsage, stdout);
+    } else if (o.version) {
+        std::puts("vantorel 0.2");
+    } else if (o.print_machine) {
+        std::fputs(vantorel::default_machine_toml, stdout);
+    } else if (o.models) {
+        std::fputs(vantorel::describe_models().c_str(), stdout);
+    } else {
+        try {
+            return census(o);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "vantorel: internal error: %s\n", e.what());
+            return kMachineFault;
+        }
+    }
+    return 0;
 }

@@ -1,0 +1,350 @@
+#include "machine_file.h"
+
+#include "schema.h"
+#include "sim/dma_pages.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace vantorel {
+
+const char *const default_machine_name = "<default machine>";
+
+namespace {
+
+[[noreturn]] void fail(const std::string &file, int line, const std::string &what) {
+    throw sim::ConfigError(file + ":" + std::to_string(line) + ": " + what);
+}
+
+int line_of(const toml::node &n) {
+    return int(n.source().begin.line);
+}
+int line_of(const toml::key &k) {
+    return int(k.source().begin.line);
+}
+
+const char *kind_of(const toml::node &n) {
+    switch (n.type()) {
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::integer:
+        return "an integer";
+    case toml::node_type::floating_point:
+        return "a floating-point number";
+    case toml::node_type::boolean:
+        return "a boolean";
+    case toml::node_type::date:
+        return "a date";
+    case toml::node_type::time:
+        return "a time";
+    case toml::node_type::date_time:
+        return "a date-time";
+    default:
+        return "nothing";
+    }
+}
+
+std::string hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
+std::string number(int64_t v, bool in_hex) {
+    return in_hex && v >= 0 ? hex(uint32_t(v)) : std::to_string(v);
+}
+
+std::string suggestion(std::string_view word, const std::vector<std::string> &candidates) {
+    std::string best = nearest(word, candidates);
+    return best.empty() ? "" : "; did you mean '" + best + "'?";
+}
+
+// The entries of a table in the order they stand in the file, so that the
+// first fault reported is the first one in the text.
+std::vector<std::pair<const toml::key *, const toml::node *>> in_file_order(const toml::table &t) {
+    std::vector<std::pair<const toml::key *, const toml::node *>> v;
+    for (auto &&[k, n] : t)
+        v.emplace_back(&k, &n);
+    std::stable_sort(v.begin(), v.end(), [](auto &a, auto &b) {
+        auto pa = a.first->source().begin, pb = b.first->source().begin;
+        return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+    });
+    return v;
+}
+
+// Checks one value against its key's kind and allowed values.
+sim::DeviceConfig::Value check_value(const KeySpec &spec, const toml::node &n,
+                                     const std::string &where) {
+    auto wrong_kind = [&](const char *wanted) -> sim::DeviceConfig::Value {
+        throw sim::ConfigError(where + "'" + spec.name + "' must be " + wanted + ", not " +
+                               kind_of(n));
+    };
+    switch (spec.kind) {
+    case Kind::Integer: {
+        if (!n.is_integer()) return wrong_kind("an integer");
+        int64_t v = n.as_integer()->get();
+        std::string shown = "'" + spec.name + "' = " + number(v, spec.hex);
+        if (!spec.values.empty()) {
+            if (std::find(spec.values.begin(), spec.values.end(), v) == spec.values.end()) {
+                std::string list;
+                for (int64_t a : spec.values)
+                    list += (list.empty() ? "" : ", ") + number(a, spec.hex);
+                throw sim::ConfigError(where + shown + " is not one of " + list);
+            }
+        } else if (v < spec.min || v > spec.max) {
+            throw sim::ConfigError(where + shown + " is out of range (" +
+                                   number(spec.min, spec.hex) + " to " +
+                                   number(spec.max, spec.hex) + ")");
+        }
+        return v;
+    }
+    case Kind::Boolean:
+        if (!n.is_boolean()) return wrong_kind("true or false");
+        return n.as_boolean()->get();
+    case Kind::String: {
+        if (!n.is_string()) return wrong_kind("a string");
+        const std::string &s = n.as_string()->get();
+        if (spec.max_length && s.size() > spec.max_length)
+            throw sim::ConfigError(where + "'" + spec.name + "' is longer than " +
+                                   std::to_string(spec.max_length) + " characters");
+        for (char c : s)
+            if (c < 0x20 || c > 0x7E)
+                throw sim::ConfigError(where + "'" + spec.name +
+                                       "' must hold printable ASCII characters only");
+        return s;
+    }
+    case Kind::Mac: {
+        if (!n.is_string()) return wrong_kind("a station address string");
+        const std::string &s = n.as_string()->get();
+        sim::Mac mac;
+        if (!sim::parse_mac(s, mac))
+            throw sim::ConfigError(
+                where + "'" + spec.name +
+                "' must be a station address like \"00:00:E8:1A:2B:3C\", not \"" + s + "\"");
+        return s;
+    }
+    case Kind::Choice: {
+        if (!n.is_string()) return wrong_kind("a string");
+        const std::string &s = n.as_string()->get();
+        if (std::find(spec.choices.begin(), spec.choices.end(), s) == spec.choices.end()) {
+            std::string list;
+            for (const std::string &c : spec.choices)
+                list += (list.empty() ? "\"" : ", \"") + c + "\"";
+            std::string best = nearest(s, spec.choices);
+            throw sim::ConfigError(where + "'" + spec.name + "' = \"" + s + "\" is not one of " +
+                                   list + (best.empty() ? "" : "; did you mean \"" + best + "\"?"));
+        }
+        return s;
+    }
+    }
+    return {};
+}
+
+sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) {
+    int line = line_of(entry);
+    const toml::table *t = entry.as_table();
+    if (!t) fail(file, line, "each 'device' must be a table, not " + std::string(kind_of(entry)));
+    const toml::node *type_node = t->get("type");
+    if (!type_node) fail(file, line, "device without a 'type'");
+    if (!type_node->is_string())
+        fail(file, line_of(*type_node),
+             "'type' must be a string, not " + std::string(kind_of(*type_node)));
+    const std::string &type = type_node->as_string()->get();
+    const TypeSpec *spec = find_type(type);
+    if (!spec) {
+        std::vector<std::string> names;
+        for (const TypeSpec &s : machine_types())
+            names.push_back(s.name);
+        std::string hint = suggestion(type, names);
+        if (hint.empty()) {
+            hint = "; the types are";
+            for (size_t i = 0; i < names.size(); i++)
+                hint += (i ? ", " : " ") + names[i];
+        }
+        fail(file, line_of(*type_node), "unknown type '" + type + "'" + hint);
+    }
+
+    sim::DeviceConfig config(file, line, type);
+    std::vector<std::string> keys;
+    for (const KeySpec &k : spec->keys)
+        keys.push_back(k.name);
+    for (auto [key, node] : in_file_order(*t)) {
+        if (key->str() == "type") continue;
+        int key_line = line_of(*key);
+        std::string where = file + ":" + std::to_string(key_line) + ": " + type + ": ";
+        const KeySpec *k = spec->find_key(key->str());
+        if (!k) {
+            std::string hint =
+                keys.empty() ? "; this type takes no keys" : suggestion(key->str(), keys);
+            throw sim::ConfigError(where + "unknown key '" + std::string(key->str()) + "'" + hint);
+        }
+        config.set(k->name, check_value(*k, *node, where), key_line);
+    }
+    for (const KeySpec &k : spec->keys) {
+        if (config.has(k.name)) continue;
+        if (k.required) fail(file, line, type + ": missing required key '" + k.name + "'");
+        if (k.kind == Kind::Integer)
+            config.set(k.name, k.default_int, 0);
+        else if (k.kind == Kind::Boolean)
+            config.set(k.name, k.default_int != 0, 0);
+        else
+            config.set(k.name, k.default_text, 0);
+    }
+    return config;
+}
+
+std::string port_span(const sim::IoRange &r) {
+    return "ports " + hex(r.first) + "-" + hex(uint32_t(r.first) + r.count - 1);
+}
+std::string mem_span(const sim::MemRange &r) {
+    return "memory " + hex(r.first) + "-" + hex(r.first + r.count - 1);
+}
+bool overlap(const sim::IoRange &a, const sim::IoRange &b) {
+    return a.count && b.count && uint32_t(a.first) < uint32_t(b.first) + b.count &&
+           uint32_t(b.first) < uint32_t(a.first) + a.count;
+}
+bool overlap(const sim::MemRange &a, const sim::MemRange &b) {
+    return a.count && b.count && uint64_t(a.first) < uint64_t(b.first) + b.count &&
+           uint64_t(b.first) < uint64_t(a.first) + a.count;
+}
+
+} // namespace
+
+MachineFile parse_machine(std::string_view text, const std::string &name) {
+    toml::table root;
+    try {
+        root = toml::parse(text, std::string_view(name));
+    } catch (const toml::parse_error &e) {
+        fail(name, int(e.source().begin.line),
+             "syntax error at column " + std::to_string(e.source().begin.column) + ": " +
+                 std::string(e.description()));
+    }
+
+    MachineFile result;
+    result.name = name;
+    const toml::array *devices = nullptr;
+    for (auto [key, node] : in_file_order(root)) {
+        if (key->str() == "description") {
+            if (!node->is_string())
+                fail(name, line_of(*key),
+                     "'description' must be a string, not " + std::string(kind_of(*node)));
+            result.description = node->as_string()->get();
+        } else if (key->str() == "device") {
+            devices = node->as_array();
+            if (!devices)
+                fail(name, line_of(*key),
+                     "'device' must be an array of [[device]] tables, not " +
+                         std::string(kind_of(*node)));
+        } else {
+            std::string hint = suggestion(key->str(), {"description", "device"});
+            fail(
+                name, line_of(*key),
+                "unknown key '" + std::string(key->str()) + "'" +
+                    (hint.empty() ? "; the file holds 'description' and [[device]] tables" : hint));
+        }
+    }
+    if (!devices) fail(name, 1, "no [[device]] tables: the machine has no boards");
+    for (const toml::node &entry : *devices)
+        result.devices.push_back(read_device(entry, name));
+    return result;
+}
+
+MachineFile read_machine_file(const std::string &path) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) throw sim::ConfigError(path + ": cannot open: " + std::strerror(errno));
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    int err = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (err) throw sim::ConfigError(path + ": cannot read: " + std::strerror(err));
+    return parse_machine(text, path);
+}
+
+void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &lookup) {
+    struct Built {
+        const sim::DeviceConfig *config;
+        std::unique_ptr<sim::Device> board;
+    };
+    std::vector<Built> built;
+    for (const sim::DeviceConfig &c : file.devices) {
+        const sim::ModelFactory *factory = lookup(c.type());
+        if (!factory)
+            fail(file.name, c.line(), "type '" + c.type() + "' has no simulation model yet");
+        std::unique_ptr<sim::Device> board = (*factory)(c);
+        if (!board) fail(file.name, c.line(), "the model of type '" + c.type() + "' built nothing");
+        built.push_back({&c, std::move(board)});
+    }
+
+    // The system board's own chips answer at fixed ports that no card may
+    // take; conventional memory is the system board's too.
+    sim::DmaPages dma_pages;
+    const sim::Device *system_chips[] = {&m.master_pic(), &m.slave_pic(), &m.pit(), &dma_pages};
+    const sim::MemRange ram{0, 0xA0000};
+
+    for (size_t i = 0; i < built.size(); i++) {
+        const sim::Device &b = *built[i].board;
+        std::string where = file.name + ":" + std::to_string(built[i].config->line()) + ": ";
+        for (const sim::IoRange &r : b.io_ranges()) {
+            for (const sim::Device *chip : system_chips)
+                for (const sim::IoRange &s : chip->io_ranges())
+                    if (overlap(r, s))
+                        throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
+                                               " overlap " + port_span(s) +
+                                               " of the system board's " + chip->describe());
+            for (size_t j = 0; j < i; j++)
+                for (const sim::IoRange &o : built[j].board->io_ranges())
+                    if (overlap(r, o))
+                        throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
+                                               " overlap " + port_span(o) + " of " +
+                                               built[j].board->describe() + " on line " +
+                                               std::to_string(built[j].config->line()));
+        }
+        for (const sim::MemRange &r : b.mem_ranges()) {
+            if (overlap(r, ram))
+                throw sim::ConfigError(where + mem_span(r) + " of " + b.describe() +
+                                       " overlaps the system board's 640 KB of RAM (" +
+                                       mem_span(ram) + ")");
+            for (size_t j = 0; j < i; j++)
+                for (const sim::MemRange &o : built[j].board->mem_ranges())
+                    if (overlap(r, o))
+                        throw sim::ConfigError(where + mem_span(r) + " of " + b.describe() +
+                                               " overlaps " + mem_span(o) + " of " +
+                                               built[j].board->describe() + " on line " +
+                                               std::to_string(built[j].config->line()));
+        }
+    }
+
+    for (Built &b : built)
+        m.add(std::move(b.board));
+    m.power_on();
+}
+
+std::string describe_models(const ModelLookup &lookup) {
+    std::string s;
+    char buf[256];
+    for (const TypeSpec &t : machine_types()) {
+        std::snprintf(buf, sizeof buf, "%-12s %s%s\n", t.name.c_str(), t.help.c_str(),
+                      lookup(t.name) ? "" : " (no model yet)");
+        s += buf;
+        for (const KeySpec &k : t.keys) {
+            std::snprintf(buf, sizeof buf, "    %-12s %s\n    %-12s %s\n", k.name.c_str(),
+                          describe_key(k).c_str(), "", k.help.c_str());
+            s += buf;
+        }
+    }
+    return s;
+}
+
+} // namespace vantorel

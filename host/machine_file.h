@@ -1,0 +1,47 @@
+// Machine files: TOML text that lists the boards of a simulated PC/AT, one
+// [[device]] table each. Reading checks every entry against the schema and
+// fills in the defaults; building makes each board through its model and
+// fits the boards into a machine. Every refusal is a sim::ConfigError whose
+// message names the file, the line and what is wrong.
+#pragma once
+
+#include "sim/machine.h"
+#include "sim/model_registry.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+
+// The embedded default machine (generated from machines/default.toml).
+extern const char *const default_machine_toml;
+// The name the default machine goes by in messages.
+extern const char *const default_machine_name;
+
+struct MachineFile {
+    std::string name; // file name, as messages give it
+    std::string description;
+    std::vector<sim::DeviceConfig> devices;
+};
+
+// Parses machine-file text; `name` is what messages call the file.
+MachineFile parse_machine(std::string_view text, const std::string &name);
+// Reads and parses the file at `path`.
+MachineFile read_machine_file(const std::string &path);
+
+using ModelLookup = std::function<const sim::ModelFactory *(std::string_view type)>;
+
+// Builds every board of `file` through the model that `lookup` finds for its
+// type, refuses boards whose ports or memory overlap each other or the
+// system board's, then fits them into `m` and powers it on. Nothing is
+// fitted when any board is refused.
+void build_machine(const MachineFile &file, sim::Machine &m,
+                   const ModelLookup &lookup = sim::find_model);
+
+// The device types and their keys, as `--models` lists them; types that
+// `lookup` finds no model for are marked.
+std::string describe_models(const ModelLookup &lookup = sim::find_model);
+
+} // namespace vantorel

@@ -1,0 +1,64 @@
+// The machine-file format: every device type a machine file may name and
+// the keys each type takes, with their kinds, defaults and allowed values.
+// The models read their keys through sim::DeviceConfig, which the machine
+// file reader fills from this table, defaults included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+
+enum class Kind {
+    Integer, // written in decimal or hex
+    Boolean,
+    String,
+    Mac,    // a station address "00:00:E8:1A:2B:3C"
+    Choice, // one of a list of strings
+};
+
+struct KeySpec {
+    std::string name;
+    Kind kind = Kind::Integer;
+    bool required = false;
+    // Integer: the allowed range, or the allowed values when `values` is not
+    // empty; shown in hex when `hex` is set.
+    int64_t min = 0, max = 0;
+    std::vector<int64_t> values;
+    bool hex = false;
+    // Choice: the allowed strings. String: the longest allowed length, 0 for
+    // any.
+    std::vector<std::string> choices;
+    size_t max_length = 0;
+    // Default of a key that is not required: `default_int` for integers and
+    // booleans, `default_text` for the others.
+    int64_t default_int = 0;
+    std::string default_text;
+    std::string help;
+};
+
+struct TypeSpec {
+    std::string name;
+    std::string help;
+    std::vector<KeySpec> keys;
+
+    const KeySpec *find_key(std::string_view key) const;
+};
+
+// Every device type, in the order they are listed to the user.
+const std::vector<TypeSpec> &machine_types();
+const TypeSpec *find_type(std::string_view name);
+
+// The candidate nearest to `word` by edit distance (a swap of two
+// neighbouring letters counts as one edit), or empty when none is close
+// enough to be what was meant.
+std::string nearest(std::string_view word, const std::vector<std::string> &candidates);
+
+// How a key is written and what it defaults to, for the user: "integer
+// 0x0..0xFFFF, required", "one of \"hgc\", \"plus\", \"incolor\" (default
+// \"hgc\")".
+std::string describe_key(const KeySpec &key);
+
+} // namespace vantorel

@@ -1,0 +1,195 @@
+// The vantorel command: exit statuses, what goes to standard output and
+// standard error, and the screen, statistics and trace options.
+#include "host/machine_file.h"
+#include "host/schema.h"
+#include "sim/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+const std::string kParallelMachine = VANTOREL_SOURCE_DIR "/machines/parallel.toml";
+
+std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A scratch directory of the test's own, removed afterwards.
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string templ = ::testing::TempDir() + "vantorel_cli_XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    struct Result {
+        int status;
+        std::string out, err;
+    };
+    // Runs vantorel with `args` (shell words) and standard output to a file.
+    Result run(const std::string &args) {
+        std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " >'" + dir +
+                          "/out' 2>'" + dir + "/err' </dev/null";
+        int raw = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(raw)) << cmd;
+        return {WEXITSTATUS(raw), slurp(dir + "/out"), slurp(dir + "/err")};
+    }
+    std::string write(const std::string &name, const std::string &text) {
+        std::string path = dir + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string dir;
+};
+
+TEST_F(Cli, CensusOfTheDefaultMachine) {
+    Result r = run("");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("\n\nvantorel: version 0.2", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nOther probed ISA devices:\n"), std::string::npos);
+    const std::string last = "DMA channels         port=0x00;\n";
+    ASSERT_GE(r.out.size(), last.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+}
+
+TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
+    struct Case {
+        std::string args;
+        std::string err; // must appear on standard error
+    };
+    std::string bad = write("bad.toml", "[[device]]\ntype = \"parallel\"\nprot = 0x378\n");
+    std::string syntax = write("syntax.toml", "[[device]\n");
+    std::string overlap = write("overlap.toml", "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
+                                                "[[device]]\ntype = \"parallel\"\nport = 0x27C\n");
+    const Case cases[] = {
+        {"-m " + bad, bad + ":3: parallel: unknown key 'prot'; did you mean 'port'?\n"},
+        {"--machine " + syntax, syntax + ":1: syntax error"},
+        {"--machine=" + overlap, overlap + ":4: ports 0x27C-0x283"},
+        {"-m " + dir + "/missing.toml", dir + "/missing.toml: cannot open"},
+        {"--trace " + dir + "/no/such/dir/trace", "cannot write"},
+        {"--frobnicate", "unknown option '--frobnicate'"},
+        {"-q", "unknown option '-q'"},
+        {"--trace", "option '--trace' needs an argument"},
+        {"-m", "option '-m' needs an argument"},
+        {"extra", "unexpected argument 'extra'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    // Bad usage shows how to use the command.
+    EXPECT_NE(run("--frobnicate").err.find("usage: vantorel"), std::string::npos);
+}
+
+TEST_F(Cli, InformationOptions) {
+    Result version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vantorel 0.2\n");
+
+    Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--machine FILE"), std::string::npos);
+
+    Result models = run("--models");
+    EXPECT_EQ(models.status, 0);
+    for (const vantorel::TypeSpec &t : vantorel::machine_types())
+        EXPECT_NE(("\n" + models.out).find("\n" + t.name + " "), std::string::npos) << t.name;
+    EXPECT_NE(models.out.find("    stuck_high "), std::string::npos);
+}
+
+TEST_F(Cli, PrintedMachineIsTheDefaultAndBuilds) {
+    Result r = run("--print-machine");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, vantorel::default_machine_toml);
+    sim::Machine m;
+    EXPECT_NO_THROW(vantorel::build_machine(vantorel::parse_machine(r.out, "printed"), m));
+    // And a census of the printed file is the default census.
+    EXPECT_EQ(run("-m " + write("printed.toml", r.out)).out, run("").out);
+}
+
+TEST_F(Cli, ScreenFollowsTheCensus) {
+    std::string census = run("-m " + kParallelMachine).out;
+    Result r = run("-m " + kParallelMachine + " --screen");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.rfind(census, 0), 0u);
+    std::vector<std::string> rows;
+    std::istringstream screen(r.out.substr(census.size()));
+    for (std::string line; std::getline(screen, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows[0].rfind("Vantorel", 0), 0u) << rows[0];
+    bool report = false;
+    for (const std::string &row : rows) {
+        EXPECT_TRUE(row.empty() || row.back() != ' ') << "untrimmed: '" << row << "'";
+        if (row == "PC Parallel port     port=0x378;IRQ=7;Mode=IRQ;") report = true;
+    }
+    EXPECT_TRUE(report) << r.out;
+}
+
+TEST_F(Cli, StatsLineOnStandardError) {
+    Result plain = run("");
+    Result r = run("--stats");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, plain.out);
+    double virtual_ms = 0, wall_ms = 0;
+    unsigned long accesses = 0, interrupts = 0;
+    int end = 0;
+    ASSERT_EQ(std::sscanf(r.err.c_str(),
+                          "stats: virtual_ms=%lf port_accesses=%lu interrupts=%lu wall_ms=%lf%n",
+                          &virtual_ms, &accesses, &interrupts, &wall_ms, &end),
+              4)
+        << r.err;
+    EXPECT_EQ(r.err.substr(size_t(end)), "\n") << r.err;
+    EXPECT_GT(virtual_ms, 0);
+    EXPECT_GT(accesses, 0u);
+}
+
+TEST_F(Cli, TraceWritesEveryAccess) {
+    std::string path = dir + "/trace";
+    Result r = run("-m " + kParallelMachine + " --trace " + path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, run("-m " + kParallelMachine).out);
+    std::istringstream trace(slurp(path));
+    int lines = 0, latch_writes = 0;
+    for (std::string line; std::getline(trace, line); lines++) {
+        // Virtual time in microseconds, what happened, and its operands.
+        std::istringstream f(line);
+        std::string time, op, a, b, rest;
+        f >> time >> op >> a >> b >> rest;
+        SCOPED_TRACE(line);
+        EXPECT_EQ(time.size() - time.find('.'), 4u);
+        EXPECT_NE(std::string(" in8 out8 in16 out16 int delay ").find(" " + op + " "),
+                  std::string::npos);
+        if (op == "delay" || op == "int") {
+            EXPECT_EQ(a.size(), op == "int" ? 4u : std::strspn(a.c_str(), "0123456789"));
+            EXPECT_EQ(b, "");
+        } else {
+            EXPECT_EQ(a.size(), 6u); // 0xPPPP
+            EXPECT_EQ(b.size(), op.back() == '8' ? 4u : 6u);
+        }
+        EXPECT_EQ(rest, "");
+        if (op == "out8" && a == "0x0378") latch_writes++;
+    }
+    EXPECT_GT(lines, 10);
+    EXPECT_GT(latch_writes, 0);
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+// Reading and building machine files: what is refused, with which message,
+// and what a good file builds.
+#include "host/machine_file.h"
+#include "host/schema.h"
+#include "sim/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using vantorel::build_machine;
+using vantorel::parse_machine;
+
+// A stand-in card with shared memory, so that memory overlaps can be shown
+// whatever models exist: its ports and memory are where the file puts them.
+class MemCard : public sim::Device {
+  public:
+    MemCard(uint16_t port, uint32_t mem) : port_(port), mem_(mem) {}
+    std::string describe() const override { return "memcard"; }
+    std::vector<sim::IoRange> io_ranges() const override { return {{port_, 32}}; }
+    std::vector<sim::MemRange> mem_ranges() const override { return {{mem_, 0x2000}}; }
+
+  private:
+    uint16_t port_;
+    uint32_t mem_;
+};
+
+const sim::ModelFactory kMemCard = [](const sim::DeviceConfig &c) {
+    return std::make_unique<MemCard>(uint16_t(c.integer("port")), uint32_t(c.integer("mem")));
+};
+
+// The real models, except that "wd8013" builds the stand-in card and
+// "uart" has no model.
+const sim::ModelFactory *lookup(std::string_view type) {
+    if (type == "wd8013") return &kMemCard;
+    if (type == "uart") return nullptr;
+    return sim::find_model(type);
+}
+
+// Parses and builds `text` as "bad.toml"; returns the refusal, or "" when
+// the machine was built.
+std::string refusal(const std::string &text, sim::Machine &m) {
+    try {
+        build_machine(parse_machine(text, "bad.toml"), m, lookup);
+    } catch (const sim::ConfigError &e) {
+        return e.what();
+    }
+    return "";
+}
+
+struct BadCase {
+    const char *what;
+    const char *text;
+    int line;
+    std::vector<const char *> message; // each must appear in the message
+};
+
+void PrintTo(const BadCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class BadMachine : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadMachine, IsRefusedNamingFileLineAndFault) {
+    const BadCase &c = GetParam();
+    sim::Machine m;
+    std::string msg = refusal(c.text, m);
+    ASSERT_FALSE(msg.empty()) << "accepted: " << c.text;
+    EXPECT_EQ(msg.rfind("bad.toml:" + std::to_string(c.line) + ": ", 0), 0u) << msg;
+    for (const char *part : c.message)
+        EXPECT_NE(msg.find(part), std::string::npos) << "'" << part << "' not in: " << msg;
+    EXPECT_TRUE(m.boards().empty()) << "boards fitted although the machine was refused";
+}
+
+const char kMac[] = "mac = \"00:00:E8:1A:2B:3C\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadMachine,
+    ::testing::Values(
+        BadCase{"syntax", "[[device]]\ntype = \"vga\"\nport = = 3\n", 3, {"syntax error"}},
+        BadCase{"unterminated", "[[device]\ntype = \"vga\"\n", 1, {"syntax error"}},
+        BadCase{"duplicate key",
+                "[[device]]\ntype = \"parallel\"\nport = 1\nport = 2\n",
+                4,
+                {"syntax error"}},
+        BadCase{"no devices", "description = \"empty\"\n", 1, {"no [[device]]"}},
+        BadCase{"device not an array", "device = 5\n", 1, {"'device' must be an array"}},
+        BadCase{"unknown top-level key",
+                "descripton = \"x\"\n[[device]]\ntype = \"vga\"\n",
+                1,
+                {"unknown key 'descripton'", "did you mean 'description'?"}},
+        BadCase{"description not a string",
+                "description = 3\n[[device]]\ntype = \"vga\"\n",
+                1,
+                {"'description' must be a string, not an integer"}},
+        BadCase{"device without type", "[[device]]\n\n[[device]]\nport = 1\n", 1, {"'type'"}},
+        BadCase{"type not a string", "[[device]]\ntype = 7\n", 2, {"'type' must be a string"}},
+        BadCase{"misspelt type",
+                "[[device]]\ntype = \"paralel\"\nport = 0x378\n",
+                2,
+                {"unknown type 'paralel'", "did you mean 'parallel'?"}},
+        BadCase{"unknown type",
+                "[[device]]\ntype = \"floppy\"\n",
+                2,
+                {"unknown type 'floppy'", "vga", "cdu31a"}},
+        BadCase{"misspelt key on its own line",
+                "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"parallel\"\n\nprot = 0x378\n",
+                6,
+                {"parallel", "unknown key 'prot'", "did you mean 'port'?"}},
+        BadCase{"key of a type without keys",
+                "[[device]]\ntype = \"vga\"\nport = 0x3C0\n",
+                3,
+                {"unknown key 'port'", "takes no keys"}},
+        BadCase{"missing required key",
+                "[[device]]\ntype = \"vga\"\n\n[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = "
+                "3\n",
+                4,
+                {"ne2000", "missing required key 'mac'"}},
+        BadCase{"integer written as string",
+                "[[device]]\ntype = \"parallel\"\nport = \"0x378\"\n",
+                3,
+                {"'port' must be an integer, not a string"}},
+        BadCase{"boolean written as integer",
+                "[[device]]\ntype = \"keyboard\"\necho = 1\n",
+                3,
+                {"'echo' must be true or false, not an integer"}},
+        BadCase{"float", "[[device]]\ntype = \"keyboard\"\nirq = 1.0\n", 3, {"floating-point"}},
+        BadCase{"irq out of range",
+                "[[device]]\ntype = \"keyboard\"\nirq = 16\n",
+                3,
+                {"'irq' = 16 is out of range (0 to 15)"}},
+        BadCase{"negative port",
+                "[[device]]\ntype = \"parallel\"\nport = -1\n",
+                3,
+                {"'port' = -1 is out of range"}},
+        BadCase{"port beyond 16 bits",
+                "[[device]]\ntype = \"parallel\"\nport = 0x10000\n",
+                3,
+                {"'port' = 0x10000 is out of range (0x0 to 0xFFFF)"}},
+        BadCase{"byte beyond 8 bits",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\nstuck_low = 0x100\n",
+                4,
+                {"'stuck_low' = 0x100 is out of range"}},
+        BadCase{"page count not offered",
+                "[[device]]\ntype = \"smc-ultra\"\nport = 0x200\nirq = 10\nmem = 0xC8000\npages = "
+                "48\n",
+                6,
+                {"'pages' = 48 is not one of 32, 64, 128, 255"}},
+        BadCase{"short station address",
+                "[[device]]\ntype = \"ne1000\"\nport = 0x300\nirq = 3\nmac = \"00:00:E8:1A:2B\"\n",
+                5,
+                {"'mac' must be a station address", "\"00:00:E8:1A:2B\""}},
+        BadCase{"choice not offered",
+                "[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nmodel = \"16550a\"\n",
+                5,
+                {"'model' = \"16550a\" is not one of", "did you mean \"16550A\"?"}},
+        BadCase{"string too long",
+                "[[device]]\ntype = \"cdu31a\"\nport = 0x340\nvendor = \"SONY CORP\"\n",
+                4,
+                {"'vendor' is longer than 8 characters"}},
+        BadCase{"no model yet",
+                "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\n",
+                3,
+                {"type 'uart' has no simulation model yet"}},
+        BadCase{"two boards' ports overlap",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\n\n[[device]]\ntype = "
+                "\"parallel\"\nport = 0x37C\n",
+                5,
+                {"ports 0x37C-0x383 of parallel at 0x37C", "ports 0x378-0x37F of parallel at 0x378",
+                 "line 1"}},
+        BadCase{"board on the interrupt controller",
+                "[[device]]\ntype = \"parallel\"\nport = 0xA0\n",
+                1,
+                {"system board", "8259"}},
+        BadCase{"board on the timer",
+                "[[device]]\ntype = \"parallel\"\nport = 0x3C\n",
+                1,
+                {"system board", "8254"}},
+        BadCase{"board on the DMA page registers",
+                "[[device]]\ntype = \"parallel\"\nport = 0x8C\n",
+                1,
+                {"system board", "DMA page"}},
+        BadCase{"two boards' memory overlaps",
+                "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = "
+                "3\nmem = 0xB7000\n"
+                "mac = \"00:00:C0:1A:2B:3C\"\n",
+                3,
+                {"memory 0xB7000-0xB8FFF of memcard", "memory 0xB8000-0xBFFFF of vga", "line 1"}},
+        BadCase{"board memory in RAM",
+                "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0x9F000\n"
+                "mac = \"00:00:C0:1A:2B:3C\"\n",
+                1,
+                {"memory 0x9F000-0xA0FFF of memcard", "RAM"}}),
+    [](const auto &info) {
+        std::string n = info.param.what;
+        for (char &ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(MachineFile, UnreadableFileIsNamed) {
+    for (const char *path : {"/nonexistent/machine.toml", "/"}) {
+        try {
+            vantorel::read_machine_file(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(std::string(path) + ": cannot", 0), 0u)
+                << e.what();
+        }
+    }
+}
+
+TEST(MachineFile, ReadsValuesAndFillsDefaults) {
+    auto file = parse_machine(R"(description = "test machine"
+[[device]]
+type = "parallel"
+port = 0x278
+stuck_low = 0b0001_0000
+
+[[device]]
+type = "uart"
+port = 1016
+irq = 4
+
+[[device]]
+type = "cdu31a"
+port = 0x340
+product = "CDU33A"
+)",
+                              "good.toml");
+    EXPECT_EQ(file.description, "test machine");
+    ASSERT_EQ(file.devices.size(), 3u);
+    const sim::DeviceConfig &lpt = file.devices[0], &uart = file.devices[1], &cd = file.devices[2];
+    EXPECT_EQ(lpt.line(), 2);
+    EXPECT_EQ(lpt.integer("port"), 0x278);
+    EXPECT_EQ(lpt.integer("stuck_low"), 0x10);
+    EXPECT_EQ(lpt.integer("stuck_high"), 0);
+    EXPECT_EQ(uart.integer("port"), 0x3F8);
+    EXPECT_EQ(uart.string("model"), "16550A");
+    EXPECT_TRUE(uart.boolean("loopback"));
+    EXPECT_EQ(cd.string("vendor"), "SONY    ");
+    EXPECT_EQ(cd.string("product"), "CDU33A");
+    EXPECT_EQ(cd.string("revision"), "1.0     ");
+    // A refusal by the model names the line of the key it refuses, or the
+    // entry's line for a default.
+    try {
+        uart.fail("port", "not here");
+    } catch (const sim::ConfigError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("good.toml:9: ", 0), 0u) << e.what();
+    }
+    try {
+        uart.fail("model", "not here");
+    } catch (const sim::ConfigError &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("good.toml:7: ", 0), 0u) << e.what();
+    }
+}
+
+// Every type accepts its own defaults written out, with only its required
+// keys given otherwise; what is left out reads as the default.
+TEST(MachineFile, EveryTypeAcceptsItsDefaults) {
+    using vantorel::Kind;
+    for (const vantorel::TypeSpec &t : vantorel::machine_types()) {
+        std::string required = "[[device]]\ntype = \"" + t.name + "\"\n", all = required;
+        for (const vantorel::KeySpec &k : t.keys) {
+            std::string value;
+            if (k.required)
+                value = k.kind == Kind::Mac ? "\"00:00:E8:1A:2B:3C\""
+                        : k.name == "mem"   ? "0xD0000"
+                                            : "5";
+            else if (k.kind == Kind::Integer)
+                value = std::to_string(k.default_int);
+            else if (k.kind == Kind::Boolean)
+                value = k.default_int ? "true" : "false";
+            else
+                value = "\"" + k.default_text + "\"";
+            all += k.name + " = " + value + "\n";
+            if (k.required) required += k.name + " = " + value + "\n";
+        }
+        SCOPED_TRACE(all);
+        sim::DeviceConfig given = parse_machine(all, "all.toml").devices.at(0);
+        sim::DeviceConfig filled = parse_machine(required, "required.toml").devices.at(0);
+        for (const vantorel::KeySpec &k : t.keys) {
+            if (k.kind == Kind::Integer)
+                EXPECT_EQ(filled.integer(k.name), given.integer(k.name)) << k.name;
+            else if (k.kind == Kind::Boolean)
+                EXPECT_EQ(filled.boolean(k.name), given.boolean(k.name)) << k.name;
+            else
+                EXPECT_EQ(filled.string(k.name), given.string(k.name)) << k.name;
+        }
+    }
+}
+
+TEST(MachineFile, GoodFileBuildsItsBoards) {
+    sim::Machine m;
+    build_machine(parse_machine("[[device]]\ntype = \"vga\"\n"
+                                "[[device]]\ntype = \"parallel\"\nport = 0x3BC\n"
+                                "[[device]]\ntype = \"parallel\"\nport = 0x378\n",
+                                "good.toml"),
+                  m);
+    std::vector<std::string> boards;
+    for (auto &b : m.boards())
+        boards.push_back(b->describe());
+    EXPECT_EQ(boards, (std::vector<std::string>{"vga", "parallel at 0x3BC", "parallel at 0x378"}));
+    EXPECT_EQ(m.active_text_segment(), 0xB800);
+}
+
+// The embedded default machine and every example machine file build.
+TEST(MachineFile, ShippedMachinesBuild) {
+    {
+        sim::Machine m;
+        build_machine(parse_machine(vantorel::default_machine_toml, "default"), m);
+        EXPECT_FALSE(m.boards().empty());
+    }
+    int files = 0;
+    for (auto &entry : std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/machines")) {
+        if (entry.path().extension() != ".toml") continue;
+        SCOPED_TRACE(entry.path().string());
+        sim::Machine m;
+        EXPECT_NO_THROW(build_machine(vantorel::read_machine_file(entry.path().string()), m));
+        files++;
+    }
+    EXPECT_GE(files, 2);
+}
+
+} // namespace
