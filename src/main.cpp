@@ -6,6 +6,8 @@
 #include "lib/cons.h"
 #include "lpt.h"
 #include "machine/machine.h"
+#include "net/hp-plus.h"
+#include "net/smc.h"
 
 int main(void) {
     clrscr();
@@ -18,6 +20,10 @@ int main(void) {
     init_dev();
 
     dma_probe();
+    for (int i = 0; i < 16; i++)
+        smc_probe(0x200 + 0x20 * i);
+    for (int port = 0x200; port < 0x360; port += 0x20)
+        hpplus_probe(port);
 
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
