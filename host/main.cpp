@@ -116,6 +116,7 @@ int census(const Options &o) {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
                 .count();
         const sim::Stats &s = m.stats();
+        std::fflush(stdout); // the report first, then the statistics
         std::fprintf(
             stderr, "stats: virtual_ms=%.3f port_accesses=%llu interrupts=%llu wall_ms=%.3f\n",
             double(m.now()) / double(sim::kMillisecond), (unsigned long long)s.port_accesses,
