@@ -2,10 +2,12 @@
  * report. The program takes no arguments and asks nothing. */
 #include "dev.h"
 #include "dma.h"
+#include "kbd.h"
 #include "lib/clib.h"
 #include "lib/cons.h"
 #include "lpt.h"
 #include "machine/machine.h"
+#include "serial.h"
 
 int main(void) {
     clrscr();
@@ -19,9 +21,15 @@ int main(void) {
 
     dma_probe();
 
+    static const int serial_ports[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    for (int i = 0; i < 4; i++)
+        serial_probe(serial_ports[i]);
+
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
         lpt_probe(lpt_ports[i]);
+
+    kbd_probe();
 
     dump_devices();
     return 0;
