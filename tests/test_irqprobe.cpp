@@ -11,16 +11,6 @@
 
 namespace {
 
-// A board that pulls an ISA line when told, at a virtual time.
-struct LineDriver : sim::Device {
-    std::string describe() const override { return "line driver"; }
-    void pulse_at(sim::Time at, int line) {
-        machine().clock().schedule(at, [this, line] { set_irq(line, true); });
-        machine().clock().schedule(at + 5 * sim::kMicrosecond,
-                                   [this, line] { set_irq(line, false); });
-    }
-};
-
 int vector_of(int line) {
     return line < 8 ? 0x08 + line : 0x70 + line - 8;
 }
@@ -102,7 +92,7 @@ class IrqProbeLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(IrqProbeLine, CallbackThenOldHandler) {
     const LineCase &c = GetParam();
     test::Pc pc;
-    auto &drv = pc.add<LineDriver>();
+    auto &drv = pc.add<test::LinePulser>();
     pc.start();
     machine = &pc.m;
     seen.clear();

@@ -104,7 +104,7 @@ void Keyboard::controller_command(uint8_t cmd) {
         command_ &= uint8_t(~kCmdDisable);
         schedule_pump();
         break;
-    default: // the rest concern lines and pins nothing here is wired to
+    default: // the others (ports, password, output pulses) have no effect here
         break;
     }
 }

@@ -106,11 +106,11 @@ void Uart::update_irq() {
 }
 
 // The modem status inputs: in loopback CTS follows RTS, DSR follows DTR,
-// RI follows OUT1 and DCD follows OUT2; otherwise the connector, where
-// nothing is attached. A change of CTS, DSR or DCD sets its delta bit, RI
+// RI follows OUT1 and DCD follows OUT2, and the connector is cut off;
+// otherwise they are the connector's. A change of CTS, DSR or DCD sets its delta bit, RI
 // going inactive sets the trailing-edge bit.
 void Uart::update_modem_inputs() {
-    uint8_t in = 0;
+    uint8_t in = (mcr_ & kMcrLoop) ? 0 : connector_;
     if ((mcr_ & kMcrLoop) && loopback_echo_) {
         if (mcr_ & kMcrRts) in |= kMsrCts;
         if (mcr_ & kMcrDtr) in |= kMsrDsr;
@@ -121,6 +121,12 @@ void Uart::update_modem_inputs() {
     uint8_t delta = uint8_t((changed & (kMsrCts | kMsrDsr | kMsrDcd)) >> 4);
     if ((changed & kMsrRi) && !(in & kMsrRi)) delta |= 0x04;
     msr_ = uint8_t(in | (msr_ & 0x0F) | delta);
+}
+
+void Uart::set_modem_inputs(uint8_t lines) {
+    connector_ = lines & 0xF0;
+    update_modem_inputs();
+    update_irq();
 }
 
 uint8_t Uart::in8(uint16_t port) {

@@ -7,9 +7,9 @@
 // 16550s with their trigger levels and the character timeout, loopback
 // with the modem control outputs wired to the modem status inputs, and a
 // transmitter and receiver that take one character time on the virtual
-// clock at the programmed baud rate. Nothing is attached to the connector:
-// what goes out is lost, nothing comes in, and the modem inputs are
-// inactive. As on every PC serial card, the UART's interrupt output reaches
+// clock at the programmed baud rate. What goes out through the connector
+// is lost and nothing comes in; the modem inputs are inactive unless a test
+// sets them. As on every PC serial card, the UART's interrupt output reaches
 // the ISA line only while OUT2 is set.
 #pragma once
 
@@ -46,6 +46,9 @@ class Uart : public Device {
     uint16_t divisor() const { return divisor_; }
     // The level the card drives on its ISA line.
     bool irq_line() const { return line_; }
+    // What a modem on the connector drives: CTS, DSR, RI and DCD in bits
+    // 4 to 7, as the modem status register shows them.
+    void set_modem_inputs(uint8_t lines);
     // One character's time on the line at the present divisor and format.
     Time char_time() const;
 
@@ -71,6 +74,7 @@ class Uart : public Device {
     uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, fcr_ = 0;
     uint8_t line_errors_ = 0; // LSR bits 1..4
     uint8_t msr_ = 0;         // inputs in bits 7..4, their changes in 3..0
+    uint8_t connector_ = 0;   // modem status inputs at the connector
     uint8_t rbr_ = 0;         // the last character taken from the receiver
     std::deque<uint8_t> rx_, tx_;
     bool shifting_ = false; // the transmitter shift register holds a character
