@@ -272,6 +272,14 @@ void Machine::install_code(farptr_t addr, std::function<void()> code) {
 }
 
 void Machine::call_interrupt_handler(farptr_t addr) {
+    enter_handler(addr, true);
+}
+
+void Machine::chain_to_handler(farptr_t addr) {
+    enter_handler(addr, false);
+}
+
+void Machine::enter_handler(farptr_t addr, bool clear_interrupt_flag) {
     auto it = code_.find(addr);
     if (it == code_.end()) {
         char buf[80];
@@ -281,7 +289,7 @@ void Machine::call_interrupt_handler(farptr_t addr) {
     }
     if (++nesting_ > kMaxNesting) throw MachineFault("interrupt handlers nested too deeply");
     bool saved = if_;
-    if_ = false;
+    if (clear_interrupt_flag) if_ = false;
     std::function<void()> code = it->second; // the code may replace itself
     code();
     if_ = saved; // IRET

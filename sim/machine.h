@@ -118,6 +118,10 @@ class Machine {
     // handler: flags saved, interrupt flag cleared, flags restored by the
     // handler's return from interrupt.
     void call_interrupt_handler(farptr_t addr);
+    // Enters the code at `addr` as PUSHF; CALL FAR does when a handler
+    // chains to the one it replaced: flags saved, the interrupt flag left
+    // as it is, flags restored by the handler's return from interrupt.
+    void chain_to_handler(farptr_t addr);
 
     // --- time ------------------------------------------------------------
     Clock &clock() { return clock_; }
@@ -154,6 +158,7 @@ class Machine {
   private:
     void take_pending_interrupts();
     void take_interrupt(uint8_t vector);
+    void enter_handler(farptr_t addr, bool clear_interrupt_flag);
     void update_pic_inputs(int line);
     void bios_power_on();
     template <class F> void for_decoding(uint16_t port, Dir dir, F &&f);

@@ -2,12 +2,14 @@
  * report. The program takes no arguments and asks nothing. */
 #include "dev.h"
 #include "dma.h"
+#include "kbd.h"
 #include "lib/clib.h"
 #include "lib/cons.h"
 #include "lpt.h"
 #include "machine/machine.h"
 #include "net/hp-plus.h"
 #include "net/smc.h"
+#include "serial.h"
 
 int main(void) {
     clrscr();
@@ -25,9 +27,15 @@ int main(void) {
     for (int port = 0x200; port < 0x360; port += 0x20)
         hpplus_probe(port);
 
+    static const int serial_ports[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    for (int i = 0; i < 4; i++)
+        serial_probe(serial_ports[i]);
+
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
         lpt_probe(lpt_ports[i]);
+
+    kbd_probe();
 
     dump_devices();
     return 0;

@@ -56,6 +56,17 @@ class Pc {
     std::FILE *trace_file_ = nullptr;
 };
 
+// A board that pulses an ISA interrupt line at a virtual time, as another
+// card's interrupt would.
+struct LinePulser : sim::Device {
+    std::string describe() const override { return "line pulser"; }
+    void pulse_at(sim::Time at, int line) {
+        machine().clock().schedule(at, [this, line] { set_irq(line, true); });
+        machine().clock().schedule(at + 5 * sim::kMicrosecond,
+                                   [this, line] { set_irq(line, false); });
+    }
+};
+
 // Lines of a text, without their newlines.
 std::vector<std::string> lines(const std::string &text);
 

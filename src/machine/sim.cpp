@@ -32,7 +32,7 @@ void bind(sim::Machine *m) {
         m->install_code(entry_address(line), [m, line] {
             irqprobe_service(line);
             m->sti();
-            m->call_interrupt_handler(irqprobe_old[line]); // PUSHF; CALL FAR
+            m->chain_to_handler(irqprobe_old[line]); // PUSHF; CALL FAR
         });
     }
 }

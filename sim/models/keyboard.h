@@ -1,0 +1,82 @@
+// The AT keyboard controller (an 8042 at ports 0x60 and 0x64) with a
+// keyboard on its cable.
+//
+// A byte written to 0x60 sits in the controller's input buffer (status
+// bit 1) until the controller's firmware takes it, a few microseconds
+// later, and sends it down the cable; the keyboard answers commands over
+// the cable about a couple of milliseconds later. A byte for the host sits
+// in the output buffer (status bit 0) and, with interrupts enabled in the
+// controller's command byte, holds the controller's interrupt line high
+// until the host reads it from 0x60. While the output buffer is full the
+// controller holds the keyboard off; the keyboard sends its next byte once
+// the buffer is free. Bytes reach the host as the controller presents them,
+// translated to scan code set 1.
+#pragma once
+
+#include "sim/device.h"
+
+#include <deque>
+
+namespace sim {
+
+class Keyboard : public Device {
+  public:
+    // The controller's firmware takes a byte from its input buffer.
+    static constexpr Time kTakeTime = 20 * kMicrosecond;
+    // One byte over the cable: eleven bits at the keyboard's clock of
+    // about 11 kHz.
+    static constexpr Time kByteTime = 1000 * kMicrosecond;
+    // From the controller taking a command to the keyboard's answer in the
+    // output buffer: the command over the cable, the keyboard's turnaround,
+    // the answer over the cable.
+    static constexpr Time kAnswerTime = 2 * kByteTime + 500 * kMicrosecond;
+    // Power-on self test after a reset command.
+    static constexpr Time kSelfTestTime = 300 * kMillisecond;
+
+    // `echo` false: nothing answers on the cable (no keyboard plugged in).
+    explicit Keyboard(int irq = 1, bool echo = true) : irq_(irq), echo_(echo) {}
+
+    std::string describe() const override { return "keyboard controller at 0x60"; }
+    std::vector<IoRange> io_ranges() const override { return {{0x60, 1}, {0x64, 1}}; }
+    uint8_t in8(uint16_t port) override;
+    void out8(uint16_t port, uint8_t value) override;
+    void reset() override;
+
+    // A key typed: the keyboard sends `code` (as the host sees it) so that
+    // it has arrived at virtual time `at`, or as soon after as the
+    // controller lets it.
+    void type(uint8_t code, Time at);
+    // How long this keyboard takes to answer a command (kAnswerTime for a
+    // usual one).
+    void set_answer_time(Time t) { answer_time_ = t; }
+
+    uint8_t command_byte() const { return command_; }
+    bool output_full() const { return obf_; }
+
+  private:
+    void take_input();
+    void controller_command(uint8_t cmd);
+    void keyboard_command(uint8_t cmd);
+    void controller_reply(uint8_t b);
+    void send_at(uint8_t b, Time at);
+    void arrive(uint8_t b);
+    void schedule_pump();
+    void pump();
+    void fill(uint8_t b);
+    void update_irq();
+
+    int irq_;
+    bool echo_;
+    Time answer_time_ = kAnswerTime;
+
+    uint8_t command_ = 0, out_ = 0, in_ = 0, last_sent_ = 0;
+    bool obf_ = false, ibf_ = false, in_is_command_ = false, last_was_command_ = false;
+    int expect_ = 0;            // 0: none; 0x60 or 0xD1: controller parameter next
+    uint8_t kbd_param_for_ = 0; // keyboard command waiting for its parameter
+    bool line_ = false;
+    int reply_ = -1;                    // the controller's own reply, waiting
+    std::deque<uint8_t> from_keyboard_; // arrived, waiting for the output buffer
+    uint64_t take_event_ = 0, pump_event_ = 0;
+};
+
+} // namespace sim

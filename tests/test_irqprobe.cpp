@@ -1,0 +1,163 @@
+// The IRQ probe engine: what it installs, what every interrupt goes through
+// while it is installed, and what it leaves behind.
+#include "harness.h"
+
+#include "src/irqprobe.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int vector_of(int line) {
+    return line < 8 ? 0x08 + line : 0x70 + line - 8;
+}
+
+// What the callback and the handlers saw, in the order they ran.
+struct Seen {
+    std::string what;
+    bool interrupt_flag;
+    uint8_t in_service; // ISR of the controller that owns the line
+};
+std::vector<Seen> seen;
+sim::Machine *machine;
+int counts[16];
+
+uint8_t in_service(int line) {
+    return line < 8 ? machine->master_pic().isr() : machine->slave_pic().isr();
+}
+
+void recording_callback(int irq) {
+    seen.push_back({"callback " + std::to_string(irq), machine->interrupt_flag(), in_service(irq)});
+}
+
+void counting_callback(int irq) {
+    counts[irq]++;
+}
+
+TEST(IrqProbe, InstallsAllSixteenAndRestoresExactly) {
+    test::Pc pc;
+    pc.start();
+    pc.m.out8(0x21, 0x5A);
+    pc.m.out8(0xA1, 0xC3);
+    pc.m.set_vector(0x0B, sim::far(0x1234, 0x5678));
+    std::vector<uint32_t> before;
+    for (int line = 0; line < 16; line++)
+        before.push_back(pc.m.vector(vector_of(line)));
+
+    size_t from = pc.trace().size();
+    pc.call([] { init_irqprobe(counting_callback); });
+    for (int line = 0; line < 16; line++) {
+        EXPECT_EQ(pc.m.vector(vector_of(line)), irqprobe_entry(line)) << "line " << line;
+        for (int other = 0; other < line; other++)
+            EXPECT_NE(irqprobe_entry(other), irqprobe_entry(line));
+    }
+    EXPECT_EQ(pc.m.master_pic().imr(), 0x00);
+    EXPECT_EQ(pc.m.slave_pic().imr(), 0x00);
+
+    pc.call([] { done_irqprobe(); });
+    for (int line = 0; line < 16; line++)
+        EXPECT_EQ(pc.m.vector(vector_of(line)), before[line]) << "line " << line;
+    EXPECT_EQ(pc.m.master_pic().imr(), 0x5A);
+    EXPECT_EQ(pc.m.slave_pic().imr(), 0xC3);
+
+    // The controllers are touched only for their masks: read both, clear
+    // both, and later put both back. Timer ticks in between would show as
+    // interrupts; there are none in this short time.
+    std::vector<std::string> ops;
+    auto t = pc.trace();
+    for (size_t i = from; i < t.size(); i++) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%s %X %X", t[i].op.c_str(), t[i].port, t[i].value);
+        ops.push_back(buf);
+    }
+    EXPECT_EQ(ops, (std::vector<std::string>{"in8 21 5A", "in8 A1 C3", "out8 21 0", "out8 A1 0",
+                                             "out8 21 5A", "out8 A1 C3"}));
+}
+
+struct LineCase {
+    int line;
+    uint16_t eoi_port; // the controller that owns the line
+    bool masked_by_bios;
+};
+
+class IrqProbeLine : public ::testing::TestWithParam<LineCase> {};
+
+// An interrupt reaches the callback with its line number, after the
+// end-of-interrupt to the owning controller alone and with interrupts off,
+// and then the handler that was at the line's vector before, with
+// interrupts on again. Lines the BIOS had masked behave the same.
+TEST_P(IrqProbeLine, CallbackThenOldHandler) {
+    const LineCase &c = GetParam();
+    test::Pc pc;
+    auto &drv = pc.add<test::LinePulser>();
+    pc.start();
+    machine = &pc.m;
+    seen.clear();
+    uint8_t mask = c.line < 8 ? pc.m.master_pic().imr() : pc.m.slave_pic().imr();
+    ASSERT_EQ(bool(mask & (1 << (c.line & 7))), c.masked_by_bios);
+
+    // The old handler sends no end-of-interrupt of its own, so the trace
+    // shows only the engine's.
+    const sim::farptr_t old = sim::far(0x9000, 0x0100);
+    pc.m.install_code(old, [&] { seen.push_back({"old", pc.m.interrupt_flag(), 0}); });
+    pc.m.set_vector(vector_of(c.line), old);
+
+    pc.call([] { init_irqprobe(recording_callback); });
+    size_t from = pc.trace().size();
+    drv.pulse_at(pc.m.now() + 100 * sim::kMicrosecond, c.line);
+    pc.call([] { delay(1); });
+    auto t = pc.trace();
+    pc.call([] { done_irqprobe(); });
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].what, "callback " + std::to_string(c.line));
+    EXPECT_FALSE(seen[0].interrupt_flag);
+    EXPECT_EQ(seen[0].in_service & (1 << (c.line & 7)), 0) << "no end-of-interrupt yet";
+    EXPECT_EQ(seen[1].what, "old");
+    EXPECT_TRUE(seen[1].interrupt_flag);
+
+    std::vector<std::string> after_int;
+    bool taken = false;
+    for (size_t i = from; i < t.size(); i++) {
+        if (t[i].op == "int") {
+            EXPECT_EQ(t[i].port, unsigned(vector_of(c.line)));
+            taken = true;
+        } else if (taken && t[i].op == "out8") {
+            after_int.push_back(std::to_string(t[i].port) + "=" + std::to_string(t[i].value));
+        }
+    }
+    EXPECT_EQ(after_int, (std::vector<std::string>{std::to_string(c.eoi_port) + "=32"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, IrqProbeLine,
+                         ::testing::Values(LineCase{3, 0x20, true}, LineCase{6, 0x20, false},
+                                           LineCase{8, 0xA0, true}, LineCase{13, 0xA0, false},
+                                           LineCase{15, 0xA0, true}),
+                         [](const auto &info) { return "irq" + std::to_string(info.param.line); });
+
+// The timer keeps ticking through the engine: the callback hears IRQ 0
+// about 18.2 times a second and the BIOS tick count still advances; once
+// removed, the callback hears nothing more.
+TEST(IrqProbe, TimerTicksReachCallbackAndBios) {
+    test::Pc pc;
+    pc.start();
+    pc.call([] { init_irqprobe(counting_callback); });
+    uint32_t ticks = pc.m.bios_ticks();
+    pc.call([] { delay(10000); });
+    pc.call([] { done_irqprobe(); });
+    EXPECT_GE(counts[0], 181);
+    EXPECT_LE(counts[0], 183);
+    EXPECT_EQ(pc.m.bios_ticks() - ticks, uint32_t(counts[0]));
+    for (int line = 1; line < 16; line++)
+        EXPECT_EQ(counts[line], 0) << "line " << line;
+
+    int heard = counts[0];
+    pc.call([] { delay(1000); });
+    EXPECT_EQ(counts[0], heard);
+    EXPECT_GE(pc.m.bios_ticks() - ticks, uint32_t(heard) + 18);
+}
+
+} // namespace
