@@ -2,6 +2,7 @@
  * report. The program takes no arguments and asks nothing. */
 #include "dev.h"
 #include "dma.h"
+#include "hgc.h"
 #include "lib/clib.h"
 #include "lib/cons.h"
 #include "lpt.h"
@@ -22,6 +23,8 @@ int main(void) {
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
         lpt_probe(lpt_ports[i]);
+
+    hgc_probe();
 
     dump_devices();
     return 0;
