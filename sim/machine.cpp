@@ -132,7 +132,11 @@ void Machine::bios_power_on() {
 }
 
 void Machine::power_on() {
-    bool colour = active_text_segment() == 0xB800;
+    // The BIOS settles the video mode once, at the end of POST: colour when
+    // a colour adapter's buffer is there. A card that maps more memory
+    // later (a Hercules switched to its second page) does not move it.
+    text_segment_ = colour_adapter_fitted() ? 0xB800 : 0xB000;
+    bool colour = text_segment_ == 0xB800;
     // Equipment word: initial video mode 80x25 colour or monochrome.
     uint16_t equipment = colour ? 0x0020 : 0x0030;
     mem_write16(0x410, equipment);
@@ -361,11 +365,16 @@ bool Machine::irq_level(int line) const {
 
 // --- screen and output -----------------------------------------------------
 
-uint16_t Machine::active_text_segment() {
+bool Machine::colour_adapter_fitted() const {
     for (auto &b : boards_)
         for (const MemRange &r : b->mem_ranges())
-            if (r.contains(0xB8000)) return 0xB800;
-    return 0xB000;
+            if (r.contains(0xB8000)) return true;
+    return false;
+}
+
+uint16_t Machine::active_text_segment() {
+    if (text_segment_) return text_segment_;
+    return colour_adapter_fitted() ? 0xB800 : 0xB000;
 }
 
 void Machine::program_write(const char *data, size_t len) {

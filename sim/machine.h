@@ -139,8 +139,8 @@ class Machine {
     Pit8254 &pit() { return pit_; }
 
     // --- screen and standard output --------------------------------------
-    // Segment of the text buffer DOS writes to: 0xB800 with a colour adapter,
-    // else 0xB000.
+    // Segment of the text buffer DOS writes to: 0xB800 when a colour adapter
+    // was fitted at power-on, else 0xB000.
     uint16_t active_text_segment();
     DosConsole &console() { return console_; }
     // Standard output of the program: to the console and to `stdout_sink`.
@@ -162,6 +162,8 @@ class Machine {
     void update_pic_inputs(int line);
     void bios_power_on();
     template <class F> void for_decoding(uint16_t port, Dir dir, F &&f);
+    // Whether a board decodes the colour text buffer at 0xB8000 now.
+    bool colour_adapter_fitted() const;
 
     Clock clock_;
     std::vector<uint8_t> ram_;
@@ -176,6 +178,7 @@ class Machine {
     bool if_ = true;
     int nesting_ = 0;
     DosConsole console_;
+    uint16_t text_segment_ = 0; // chosen at power-on; 0 before
     std::FILE *trace_ = nullptr;
     Stats stats_;
 };

@@ -1,7 +1,9 @@
 /* The census: every probe in its fixed order over its fixed ports, then the
  * report. The program takes no arguments and asks nothing. */
+#include "cdu31a.h"
 #include "dev.h"
 #include "dma.h"
+#include "hgc.h"
 #include "kbd.h"
 #include "lib/clib.h"
 #include "lib/cons.h"
@@ -35,7 +37,12 @@ int main(void) {
     for (int i = 0; i < 3; i++)
         lpt_probe(lpt_ports[i]);
 
+    hgc_probe();
     kbd_probe();
+
+    static const int cdu31a_ports[8] = {0x230, 0x320, 0x330, 0x340, 0x360, 0x634, 0x654, 0x1F88};
+    for (int i = 0; i < 8; i++)
+        cdu31a_probe(cdu31a_ports[i]);
 
     dump_devices();
     return 0;

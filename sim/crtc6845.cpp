@@ -1,0 +1,70 @@
+#include "crtc6845.h"
+
+namespace sim {
+
+namespace {
+constexpr int kStartHigh = 12, kStartLow = 13, kCursorHigh = 14, kCursorLow = 15,
+              kLightPenHigh = 16, kLightPenLow = 17;
+
+// The bits each register has; writes to the others are lost.
+constexpr uint8_t width(Crtc6845::Kind kind, int n) {
+    bool hitachi = kind == Crtc6845::Kind::Hitachi;
+    constexpr uint8_t kMasks[Crtc6845::kRegisters] = {0xFF, 0xFF, 0xFF, 0x0F, 0x7F, 0x1F,
+                                                      0x7F, 0x7F, 0x03, 0x1F, 0x7F, 0x1F,
+                                                      0x3F, 0xFF, 0x3F, 0xFF, 0x3F, 0xFF};
+    if (hitachi && n == 3) return 0xFF; // vertical sync width in the high nibble
+    if (hitachi && n == 8) return 0xF3; // display and cursor skew
+    return kMasks[n];
+}
+
+// The Motorola chip's vertical sync is always 16 scan lines long.
+constexpr int kVsyncLines = 16;
+} // namespace
+
+void Crtc6845::load(const Registers &regs) {
+    index_ = 0;
+    for (int n = 0; n < kRegisters; n++)
+        regs_[n] = regs[n] & width(kind_, n);
+}
+
+uint8_t Crtc6845::read() const {
+    switch (index_) {
+    case kStartHigh:
+    case kStartLow:
+        return kind_ == Kind::Hitachi ? regs_[index_] : 0x00;
+    case kCursorHigh:
+    case kCursorLow:
+    case kLightPenHigh:
+    case kLightPenLow:
+        return regs_[index_];
+    default:
+        return 0x00;
+    }
+}
+
+void Crtc6845::write(uint8_t value) {
+    if (index_ < kLightPenHigh) regs_[index_] = value & width(kind_, index_);
+}
+
+Crtc6845::Beam Crtc6845::beam(Time t, int dots, int64_t dot_hz) const {
+    // Picoseconds, so that a character of 9 dots at 16 MHz comes out whole.
+    const int64_t char_ps = int64_t(dots) * 1000000000000 / dot_hz;
+    const int64_t line_ps = (regs_[0] + 1) * char_ps;
+    const int scan = regs_[9] + 1;
+    const int lines = (regs_[4] + 1) * scan + regs_[5];
+    const int64_t pos = t * 1000 % (line_ps * lines);
+    const int line = int(pos / line_ps);
+    const int column = int(pos % line_ps / char_ps);
+
+    const int hsync_width = regs_[3] & 0x0F;
+    int vsync_width = kVsyncLines;
+    if (kind_ == Kind::Hitachi && regs_[3] >> 4) vsync_width = regs_[3] >> 4;
+    const int vsync_start = regs_[7] * scan;
+
+    Beam b;
+    b.hsync = column >= regs_[2] && column < regs_[2] + hsync_width;
+    b.vsync = line >= vsync_start && line < vsync_start + vsync_width;
+    return b;
+}
+
+} // namespace sim

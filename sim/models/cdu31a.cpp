@@ -1,0 +1,148 @@
+#include "cdu31a.h"
+
+#include "sim/machine.h"
+#include "sim/model_registry.h"
+
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+constexpr uint16_t kStatus = 0, kCommand = 0, kResult = 1, kParameter = 1, kData = 2, kControl = 3;
+constexpr uint8_t kBusy = 0x80, kResultReady = 0x08, kParamsWaiting = 0x02, kAttention = 0x01;
+constexpr uint8_t kReset = 0x80, kClearResult = 0x02, kClearAttention = 0x01;
+constexpr uint8_t kInterruptEnables = 0x70;
+constexpr uint8_t kGetConfiguration = 0x00;
+constexpr uint8_t kError = 0x20, kIllegalCommand = 0x10;
+constexpr size_t kParamBuffer = 16;
+constexpr Time kResetTime = 50 * kMillisecond;
+constexpr Time kCommandTime = 2 * kMillisecond;
+
+void append_padded(std::vector<uint8_t> &out, const std::string &s, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        out.push_back(i < s.size() ? uint8_t(s[i]) : ' ');
+}
+} // namespace
+
+Cdu31a::Cdu31a(uint16_t port, const Identity &id) : port_(port) {
+    configuration_ = {0x00, 0x00, uint8_t(kVendorLength + kProductLength + kRevisionLength + 2)};
+    append_padded(configuration_, id.vendor, kVendorLength);
+    append_padded(configuration_, id.product, kProductLength);
+    append_padded(configuration_, id.revision, kRevisionLength);
+    configuration_.push_back(id.config1);
+    configuration_.push_back(id.config2);
+}
+
+std::string Cdu31a::describe() const {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "cdu31a at 0x%X", port_);
+    return buf;
+}
+
+// Power-on: the drive's own reset ended long before any program runs.
+void Cdu31a::reset() {
+    if (pending_) machine().clock().cancel(pending_);
+    pending_ = 0;
+    busy_ = false;
+    attention_ = true;
+    result_.clear();
+    params_.clear();
+    irq_enables_ = 0;
+}
+
+void Cdu31a::start_reset() {
+    reset();
+    busy_ = true;
+    attention_ = false;
+    pending_ = machine().clock().after(kResetTime, [this] {
+        pending_ = 0;
+        busy_ = false;
+        attention_ = true;
+    });
+}
+
+void Cdu31a::command(uint8_t code) {
+    if (busy_) return;
+    params_.clear();
+    result_.clear();
+    busy_ = true;
+    std::vector<uint8_t> result;
+    if (code == kGetConfiguration)
+        result = configuration_;
+    else
+        result = {kError, kIllegalCommand};
+    pending_ = machine().clock().after(kCommandTime, [this, result] { finish(result); });
+}
+
+void Cdu31a::finish(std::vector<uint8_t> result) {
+    pending_ = 0;
+    busy_ = false;
+    result_.assign(result.begin(), result.end());
+}
+
+uint8_t Cdu31a::in8(uint16_t port) {
+    switch (port - port_) {
+    case kStatus:
+        return uint8_t((busy_ ? kBusy : 0) | (result_.empty() ? 0 : kResultReady) |
+                       (params_.empty() ? 0 : kParamsWaiting) | (attention_ ? kAttention : 0));
+    case kResult: {
+        if (result_.empty()) return 0x00;
+        uint8_t v = result_.front();
+        result_.pop_front();
+        return v;
+    }
+    case kData:
+        return 0x00;
+    default:
+        return 0xFF;
+    }
+}
+
+void Cdu31a::out8(uint16_t port, uint8_t v) {
+    switch (port - port_) {
+    case kCommand:
+        command(v);
+        break;
+    case kParameter:
+        if (params_.size() < kParamBuffer) params_.push_back(v);
+        break;
+    case kControl:
+        if (v & kReset) {
+            start_reset();
+            break;
+        }
+        if (v & kClearAttention) attention_ = false;
+        if (v & kClearResult) result_.clear();
+        irq_enables_ = v & kInterruptEnables;
+        break;
+    }
+}
+
+static const ModelRegistration cdu31a_model("cdu31a", [](const DeviceConfig &c) {
+    int64_t port = c.integer("port");
+    if (port < 0x100 || port > 0xFFFC || port % 4)
+        c.fail("port", "must be a multiple of 4 from 0x100 to 0xFFFC");
+    Cdu31a::Identity id;
+    struct {
+        const char *key;
+        std::string *to;
+        size_t length;
+    } strings[] = {{"vendor", &id.vendor, Cdu31a::kVendorLength},
+                   {"product", &id.product, Cdu31a::kProductLength},
+                   {"revision", &id.revision, Cdu31a::kRevisionLength}};
+    for (auto &s : strings) {
+        *s.to = c.string(s.key);
+        if (s.to->size() > s.length)
+            c.fail(s.key, "must be at most " + std::to_string(s.length) + " characters");
+    }
+    uint8_t *bytes[] = {&id.config1, &id.config2};
+    const char *keys[] = {"config1", "config2"};
+    for (int i = 0; i < 2; i++) {
+        int64_t v = c.integer(keys[i]);
+        if (v < 0 || v > 0xFF) c.fail(keys[i], "must be a byte, 0 to 0xFF");
+        *bytes[i] = uint8_t(v);
+    }
+    return std::make_unique<Cdu31a>(uint16_t(port), id);
+});
+
+} // namespace sim

@@ -1,0 +1,55 @@
+#include "hercules.h"
+
+#include "sim/model_registry.h"
+
+namespace sim {
+
+namespace {
+constexpr uint16_t kConfig = 0x3BF;
+constexpr uint8_t kHorizontalSync = 0x01, kNotVerticalSync = 0x80;
+} // namespace
+
+std::string Hercules::describe() const {
+    switch (model_) {
+    case Model::Plus:
+        return "hercules plus";
+    case Model::InColor:
+        return "hercules incolor";
+    default:
+        return "hercules";
+    }
+}
+
+std::vector<MemRange> Hercules::mem_ranges() const {
+    return {{0xB0000, uint32_t(config_ & kUpperPage ? 0x10000 : 0x8000)}};
+}
+
+void Hercules::reset() {
+    Mda::reset();
+    config_ = 0;
+}
+
+uint8_t Hercules::status() {
+    static constexpr uint8_t kId[] = {0x00, 0x10, 0x50};
+    Crtc6845::Beam b = beam();
+    return uint8_t(kId[int(model_)] | (b.vsync ? 0 : kNotVerticalSync) |
+                   (b.hsync ? kHorizontalSync : 0));
+}
+
+void Hercules::out_extra(uint16_t port, uint8_t v) {
+    if (port == kConfig) config_ = v & (kAllowGraphics | kUpperPage);
+}
+
+static const ModelRegistration hercules_model("hercules", [](const DeviceConfig &c) {
+    const std::string &m = c.string("model");
+    Hercules::Model model = Hercules::Model::Hgc;
+    if (m == "plus")
+        model = Hercules::Model::Plus;
+    else if (m == "incolor")
+        model = Hercules::Model::InColor;
+    else if (m != "hgc")
+        c.fail("model", "must be \"hgc\", \"plus\" or \"incolor\"");
+    return std::make_unique<Hercules>(model);
+});
+
+} // namespace sim
