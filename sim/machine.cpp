@@ -75,8 +75,11 @@ Machine::Machine()
     slave_.on_change = [this] { master_.set_input(2, slave_.int_output()); };
     master_.reset();
     slave_.reset();
-    bios_power_on();
+    // The timer has been running since power-on; the BIOS initializes the
+    // controllers after it, so no stale request is left over from the
+    // timer's first output edge.
     pit_.reset();
+    bios_power_on();
 }
 
 Machine::~Machine() = default;
