@@ -6,6 +6,7 @@
 #include "lib/cons.h"
 #include "lpt.h"
 #include "machine/machine.h"
+#include "net/ne.h"
 
 int main(void) {
     clrscr();
@@ -18,6 +19,9 @@ int main(void) {
     init_dev();
 
     dma_probe();
+
+    for (int i = 0; i < 16; i++)
+        ne_probe(0x200 + 0x20 * i);
 
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
