@@ -7,6 +7,7 @@
 #include "lpt.h"
 #include "machine/machine.h"
 #include "net/ne.h"
+#include "net/wd.h"
 
 int main(void) {
     clrscr();
@@ -22,6 +23,8 @@ int main(void) {
 
     for (int i = 0; i < 16; i++)
         ne_probe(0x200 + 0x20 * i);
+    for (int i = 0; i < 16; i++)
+        wd_probe(0x200 + 0x20 * i);
 
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
