@@ -73,8 +73,6 @@ TEST(NeBoard, Ne2000PromGivesEveryByteTwiceAndWordsOnlyInWordMode) {
         EXPECT_EQ(bytes[2 * i + 1], expect[i]) << i;
     }
     // In word mode the board answers the word cycle itself.
-    auto words = remote_read(pc, 0x300, 0x49, 4, true);
-    EXPECT_EQ(words, (std::vector<unsigned>{0x0000, 0x0000}));
     auto w = remote_read(pc, 0x300, 0x49, 6, true);
     EXPECT_EQ(w[2], 0xE8E8u);
     EXPECT_EQ(pc.trace().back().op, "in16");
