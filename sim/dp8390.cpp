@@ -11,7 +11,18 @@ void Dp8390::reset() {
     remote_active_ = false;
     remaining_ = 0;
     transmitting_ = false;
+    resets_++;
+    reset_held_ = false;
     update_interrupt();
+}
+
+void Dp8390::set_reset(bool held) {
+    if (held == reset_held_) return;
+    reset();
+    if (held) {
+        reset_held_ = true;
+        isr_ = 0;
+    }
 }
 
 void Dp8390::update_interrupt() {
@@ -99,6 +110,7 @@ uint8_t Dp8390::read(unsigned reg) {
 }
 
 void Dp8390::write(unsigned reg, uint8_t v) {
+    if (reset_held_) return;
     reg &= 0x0F;
     if (reg == CR) {
         write_command(v);
@@ -212,7 +224,8 @@ void Dp8390::write_command(uint8_t v) {
         // A frame of TBCR bytes plus preamble at 10 Mbit/s.
         Time duration = Time(tbcr_ + 8) * 800 + 9600;
         if (hooks_.after) {
-            hooks_.after(duration, [this] {
+            hooks_.after(duration, [this, generation = resets_] {
+                if (generation != resets_) return; // a reset ended the frame
                 transmitting_ = false;
                 cr_ &= ~CR_TXP;
                 tsr_ = 0x01; // transmitted without collisions

@@ -101,6 +101,12 @@ class Dp8390 {
     // The RESET input: stopped, remote DMA aborted, interrupts masked, the
     // reset status bit set.
     void reset();
+    // The RESET input held by the board for a while (a board's reset pulse).
+    // While it is held the controller sits in its reset state, takes no
+    // register writes and moves no data, and its status reads 0; it reports
+    // the reset (ISR RST) once the input is released.
+    void set_reset(bool held);
+    bool reset_held() const { return reset_held_; }
 
     bool word_transfers() const { return dcr_ & DCR_WTS; }
     bool interrupt_output() const { return (isr_ & imr_ & 0x7F) != 0; }
@@ -135,6 +141,8 @@ class Dp8390 {
     uint8_t cntr_[3] = {};
     bool out_ = false;
     bool transmitting_ = false;
+    bool reset_held_ = false;
+    uint32_t resets_ = 0; // counts resets, so that a frame cut short reports nothing
 };
 
 } // namespace sim

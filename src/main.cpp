@@ -10,7 +10,9 @@
 #include "lpt.h"
 #include "machine/machine.h"
 #include "net/hp-plus.h"
+#include "net/ne.h"
 #include "net/smc.h"
+#include "net/wd.h"
 #include "serial.h"
 
 int main(void) {
@@ -26,6 +28,10 @@ int main(void) {
     dma_probe();
     for (int i = 0; i < 16; i++)
         smc_probe(0x200 + 0x20 * i);
+    for (int i = 0; i < 16; i++)
+        ne_probe(0x200 + 0x20 * i);
+    for (int i = 0; i < 16; i++)
+        wd_probe(0x200 + 0x20 * i);
     for (int port = 0x200; port < 0x360; port += 0x20)
         hpplus_probe(port);
 

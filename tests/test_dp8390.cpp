@@ -79,4 +79,38 @@ TEST(Dp8390, PagesSeparateTalliesFromMulticastRegisters) {
     EXPECT_EQ(n.chip.read(0x0D), 0xFF);
 }
 
+TEST(Dp8390, ResetInputHeldThenReleased) {
+    Nic n;
+    n.chip.write(0x00, 0x22);
+    n.chip.write(0x0F, 0x40);
+    n.chip.set_reset(true);
+    EXPECT_EQ(n.chip.read(0x07), 0x00); // the reset is not reported yet
+    n.chip.write(0x0F, 0x7F);           // ignored while held
+    EXPECT_EQ(n.chip.read(0x00), 0x21);
+    n.chip.set_reset(false);
+    EXPECT_EQ(n.chip.read(0x07), 0x80);
+    EXPECT_EQ(n.chip.imr(), 0);
+    n.chip.write(0x0F, 0x40);
+    EXPECT_EQ(n.chip.imr(), 0x40);
+}
+
+TEST(Dp8390, ResetEndsATransmissionWithoutCompletion) {
+    std::vector<std::function<void()>> later;
+    std::vector<uint8_t> mem(0x10000, 0);
+    sim::Dp8390 chip{
+        {[&](uint16_t a) { return mem[a]; }, [&](uint16_t a, uint8_t v) { mem[a] = v; }, nullptr,
+         [&](sim::Time, std::function<void()> fn) { later.push_back(std::move(fn)); }}};
+    for (bool reset_between : {false, true}) {
+        chip.write(0x07, 0xFF);
+        chip.write(0x00, 0x22);
+        chip.write(0x05, 60);
+        chip.write(0x00, 0x26); // transmit
+        ASSERT_EQ(later.size(), 1u);
+        if (reset_between) chip.reset();
+        later[0]();
+        later.clear();
+        EXPECT_EQ((chip.read(0x07) & 0x02) != 0, !reset_between);
+    }
+}
+
 } // namespace

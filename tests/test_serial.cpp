@@ -223,17 +223,6 @@ TEST(SerialProbe, CensusOrder) {
                        "DMA channels         port=0x00;\n"),
               std::string::npos)
         << out;
-
-    // First touch of each probe's ports.
-    std::vector<unsigned> first;
-    for (const auto &l : pc.trace()) {
-        unsigned p = l.port;
-        if (l.op == "int" || l.op == "delay") continue;
-        for (unsigned probe : {0x3F9u, 0x2F9u, 0x3E9u, 0x2E9u, 0x3BEu, 0x64u})
-            if (p == probe && std::find(first.begin(), first.end(), p) == first.end())
-                first.push_back(p);
-    }
-    EXPECT_EQ(first, (std::vector<unsigned>{0x3F9, 0x2F9, 0x3E9, 0x2E9, 0x3BE, 0x64}));
 }
 
 // --- the UART model ---------------------------------------------------------

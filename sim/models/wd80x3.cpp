@@ -1,0 +1,234 @@
+#include "wd80x3.h"
+
+#include "sim/machine.h"
+
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+// WD8003 and WD8013 registers.
+constexpr unsigned kMsr = 0, kIcr = 1, kIrr = 4, kLaar = 5;
+constexpr uint8_t kMsrAddress = 0x3F, kMsrEnable = 0x40, kMsrReset = 0x80;
+constexpr uint8_t kIcrWidth = 0x01, kIcrIrq = 0x04;
+constexpr uint8_t kIrrIrq = 0x60;
+constexpr uint8_t kLaarAddress = 0x1F;
+// PDI8023 registers.
+constexpr unsigned kPdiModel = 2, kPdiConfig = 5;
+
+// IRQ lines by the index that the WD configuration bits form.
+constexpr int kWdIrqs[8] = {9, 3, 5, 7, 10, 11, 15, 4};
+
+// Board type bytes of the address ROM.
+constexpr uint8_t kTypeWd8003 = 0x03, kTypeWd8013 = 0x27, kTypePdi = 0x00;
+
+int wd_irq_index(int irq, int indexes) {
+    if (irq == 2) irq = 9; // the IRQ 2 pin is the AT's IRQ 9
+    for (int i = 0; i < indexes; i++)
+        if (kWdIrqs[i] == irq) return i;
+    return -1;
+}
+
+// PDI configuration bits 5-7: 0..6 for IRQ 1..7, 7 for IRQ 10.
+int pdi_irq_bits(int irq) {
+    if (irq == 9) irq = 2;
+    if (irq >= 1 && irq <= 7) return irq - 1;
+    return irq == 10 ? 7 : -1;
+}
+
+bool is_old(const Wd80x3::Config &c) {
+    return c.model == Wd80x3::Model::Wd8003 && c.old;
+}
+} // namespace
+
+std::optional<Wd80x3::Refusal> Wd80x3::check(const Config &c) {
+    if (c.port < 0x200 || c.port > 0x3E0 || c.port % 0x20)
+        return Refusal{"port", "must be a multiple of 0x20 from 0x200 to 0x3E0"};
+    switch (c.model) {
+    case Model::Wd8003:
+        if (c.old) {
+            if (c.irq != 9 && (c.irq < 2 || c.irq > 7))
+                return Refusal{"irq", "the old WD8003 can be jumpered to IRQ 2/9 and 3 to 7"};
+            if (c.mem != 0xD0000)
+                return Refusal{"mem", "the old WD8003's shared memory is fixed at 0xD0000"};
+        } else {
+            if (wd_irq_index(c.irq, 4) < 0)
+                return Refusal{"irq", "the WD8003 can be set to IRQ 2/9, 3, 5 or 7"};
+            if (c.mem < 0x80000 || c.mem > 0xFE000 || c.mem % 0x2000)
+                return Refusal{"mem", "must be a multiple of 0x2000 from 0x80000 to 0xFE000"};
+        }
+        break;
+    case Model::Wd8013:
+        if (wd_irq_index(c.irq, 8) < 0)
+            return Refusal{"irq", "the WD8013 can be set to IRQ 2/9, 3, 4, 5, 7, 10, 11 or 15"};
+        if (c.mem > 0xFFE000 || c.mem % 0x2000)
+            return Refusal{"mem", "must be a multiple of 0x2000 below 16 MB"};
+        break;
+    case Model::Pdi8023:
+        if (pdi_irq_bits(c.irq) < 0)
+            return Refusal{"irq", "the PDI8023 can be set to IRQ 1 to 7, 9 (as 2) or 10"};
+        if (c.mem < 0xC0000 || c.mem > 0xDC000 || c.mem % 0x4000)
+            return Refusal{"mem", "must be a multiple of 0x4000 from 0xC0000 to 0xDC000"};
+        break;
+    }
+    return std::nullopt;
+}
+
+Wd80x3::Wd80x3(const Config &c)
+    : c_(c), ram_(c.model == Model::Wd8013 || (c.model == Model::Pdi8023 && c.model_code == 0x0A)
+                      ? 0x4000
+                      : 0x2000),
+      nic_({[this](uint16_t a) { return ram_[a % ram_.size()]; },
+            [this](uint16_t a, uint8_t v) { ram_[a % ram_.size()] = v; },
+            [this](bool level) { set_irq(c_.irq, level); },
+            [this](Time delta, std::function<void()> fn) {
+                machine().clock().after(delta, std::move(fn));
+            }}) {
+    uint8_t sum = 0;
+    for (int i = 0; i < 6; i++)
+        sum = uint8_t(sum + (rom_[i] = c.mac[i]));
+    rom_[6] = c.model == Model::Pdi8023  ? kTypePdi
+              : c.model == Model::Wd8013 ? kTypeWd8013
+                                         : kTypeWd8003;
+    rom_[7] = uint8_t(0xFF - sum - rom_[6]);
+    if (c.model != Model::Pdi8023 && !c.old) irq_index_ = uint8_t(wd_irq_index(c.irq, 8));
+}
+
+std::string Wd80x3::describe() const {
+    const char *type = c_.model == Model::Pdi8023  ? "pdi8023"
+                       : c_.model == Model::Wd8013 ? "wd8013"
+                                                   : "wd8003";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s at 0x%X", type, c_.port);
+    return buf;
+}
+
+void Wd80x3::reset() {
+    nic_.reset();
+    msr_ = uint8_t((c_.mem >> 13) & kMsrAddress);
+    laar_ = uint8_t((c_.mem >> 19) & kLaarAddress);
+    icr_ = irr_ = 0;
+}
+
+uint8_t Wd80x3::read_register(unsigned reg) const {
+    if (reg >= 8) return rom_[reg - 8];
+    if (is_old(c_)) return rom_[reg];
+    if (c_.model == Model::Pdi8023) {
+        switch (reg) {
+        case 0:
+            return 'P';
+        case 1:
+            return 'D';
+        case kPdiModel:
+            return c_.model_code;
+        case kPdiConfig:
+            return uint8_t(pdi_irq_bits(c_.irq) << 5 | ((c_.mem - 0xC0000) >> 14) << 2);
+        default:
+            return 0xFF;
+        }
+    }
+    bool wd8013 = c_.model == Model::Wd8013;
+    switch (reg) {
+    case kMsr:
+        return msr_;
+    case kIcr:
+        if (!wd8013) return icr_;
+        return uint8_t((icr_ & ~(kIcrWidth | kIcrIrq)) | kIcrWidth | (irq_index_ & 4));
+    case kIrr:
+        return uint8_t((irr_ & ~kIrrIrq) | (irq_index_ & 3) << 5);
+    case kLaar:
+        return wd8013 ? laar_ : 0xFF;
+    default:
+        return 0xFF;
+    }
+}
+
+void Wd80x3::write_register(unsigned reg, uint8_t v) {
+    if (reg >= 8 || is_old(c_) || c_.model == Model::Pdi8023) return;
+    switch (reg) {
+    case kMsr:
+        msr_ = v;
+        nic_.set_reset(v & kMsrReset);
+        break;
+    case kIcr:
+        icr_ = v;
+        break;
+    case kIrr:
+        irr_ = v;
+        break;
+    case kLaar:
+        if (c_.model == Model::Wd8013) laar_ = v;
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t Wd80x3::in8(uint16_t port) {
+    unsigned off = unsigned(port - c_.port);
+    return off < 0x10 ? read_register(off) : nic_.read(off - 0x10);
+}
+
+void Wd80x3::out8(uint16_t port, uint8_t value) {
+    unsigned off = unsigned(port - c_.port);
+    if (off < 0x10)
+        write_register(off, value);
+    else
+        nic_.write(off - 0x10, value);
+}
+
+// The old WD8003 and the PDI8023 decode their memory at the jumpered
+// address all the time; the others at the address in their registers,
+// once the memory is enabled.
+uint32_t Wd80x3::mem_base() const {
+    if (is_old(c_) || c_.model == Model::Pdi8023) return c_.mem;
+    uint32_t low = uint32_t(msr_ & kMsrAddress) << 13;
+    if (c_.model == Model::Wd8003) return 0x80000 | low;
+    return uint32_t(laar_ & kLaarAddress) << 19 | low;
+}
+
+std::vector<MemRange> Wd80x3::mem_ranges() const {
+    bool on = is_old(c_) || c_.model == Model::Pdi8023 || (msr_ & kMsrEnable);
+    if (!on) return {};
+    return {{mem_base(), uint32_t(ram_.size())}};
+}
+
+uint8_t Wd80x3::mem_read(uint32_t addr) {
+    return ram_[addr - mem_base()];
+}
+
+void Wd80x3::mem_write(uint32_t addr, uint8_t value) {
+    ram_[addr - mem_base()] = value;
+}
+
+static std::unique_ptr<Device> make_wd(Wd80x3::Model model, const DeviceConfig &c) {
+    Wd80x3::Config cfg{model, 0, 0, 0, {}, false, 0x0A};
+    int64_t port = c.integer("port"), irq = c.integer("irq"), mem = c.integer("mem");
+    if (port < 0 || port > 0xFFFF) c.fail("port", "must be an I/O port");
+    if (irq < 0 || irq > 15) c.fail("irq", "must be an IRQ line from 0 to 15");
+    if (mem < 0 || mem > 0xFFFFFF) c.fail("mem", "must be a physical address below 16 MB");
+    cfg.port = uint16_t(port);
+    cfg.irq = int(irq);
+    cfg.mem = uint32_t(mem);
+    cfg.mac = c.mac("mac");
+    if (model == Wd80x3::Model::Wd8003) cfg.old = c.boolean("old");
+    if (model == Wd80x3::Model::Pdi8023) {
+        int64_t code = c.integer("model_code");
+        if (code < 0 || code > 0xFF) c.fail("model_code", "must be a byte");
+        cfg.model_code = uint8_t(code);
+    }
+    if (auto refusal = Wd80x3::check(cfg)) c.fail(refusal->key, refusal->what);
+    return std::make_unique<Wd80x3>(cfg);
+}
+
+static const ModelRegistration wd8003_model("wd8003", [](const DeviceConfig &c) {
+    return make_wd(Wd80x3::Model::Wd8003, c);
+});
+static const ModelRegistration wd8013_model("wd8013", [](const DeviceConfig &c) {
+    return make_wd(Wd80x3::Model::Wd8013, c);
+});
+static const ModelRegistration pdi8023_model("pdi8023", [](const DeviceConfig &c) {
+    return make_wd(Wd80x3::Model::Pdi8023, c);
+});
+
+} // namespace sim
