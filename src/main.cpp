@@ -6,6 +6,7 @@
 #include "lib/cons.h"
 #include "lpt.h"
 #include "machine/machine.h"
+#include "net/3c509.h"
 
 int main(void) {
     clrscr();
@@ -22,6 +23,9 @@ int main(void) {
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
         lpt_probe(lpt_ports[i]);
+
+    while (el3_probe())
+        ;
 
     dump_devices();
     return 0;
