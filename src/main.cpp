@@ -7,6 +7,7 @@
 #include "lpt.h"
 #include "machine/machine.h"
 #include "net/3c509.h"
+#include "net/icl16.h"
 
 int main(void) {
     clrscr();
@@ -19,6 +20,9 @@ int main(void) {
     init_dev();
 
     dma_probe();
+
+    for (int port = 0x200; port <= 0x300; port += 0x10)
+        icl16_probe(port);
 
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
