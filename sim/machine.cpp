@@ -159,14 +159,15 @@ template <class F> void Machine::for_decoding(uint16_t port, Dir dir, F &&f) {
 uint8_t Machine::in8(uint16_t port) {
     stats_.port_accesses++;
     uint8_t value = 0xFF;
-    Device *drivers[8];
-    int n = 0;
+    // Every board that drove the cycle learns what the bus settled on, however
+    // many there were (a dozen cards may contend on one ID port).
+    read_drivers_.clear();
     for_decoding(port, Dir::Read, [&](Device &d) {
         value &= d.in8(port);
-        if (n < 8) drivers[n++] = &d;
+        read_drivers_.push_back(&d);
     });
-    for (int i = 0; i < n; i++)
-        drivers[i]->bus_read_done(port, value);
+    for (Device *d : read_drivers_)
+        d->bus_read_done(port, value);
     trace("in8  0x%04X 0x%02X", port, value);
     advance(kMicrosecond);
     take_pending_interrupts();

@@ -168,7 +168,8 @@ class Machine {
     Clock clock_;
     std::vector<uint8_t> ram_;
     std::vector<std::unique_ptr<Device>> boards_;
-    std::vector<Device *> bus_; // system chips and boards, in decoding order
+    std::vector<Device *> bus_;          // system chips and boards, in decoding order
+    std::vector<Device *> read_drivers_; // boards driving the current read cycle
     Pic8259 master_, slave_;
     Pit8254 pit_;
     std::unique_ptr<Device> dma_pages_;

@@ -9,7 +9,9 @@
 #include "lib/cons.h"
 #include "lpt.h"
 #include "machine/machine.h"
+#include "net/3c509.h"
 #include "net/hp-plus.h"
+#include "net/icl16.h"
 #include "net/ne.h"
 #include "net/smc.h"
 #include "net/wd.h"
@@ -32,6 +34,8 @@ int main(void) {
         ne_probe(0x200 + 0x20 * i);
     for (int i = 0; i < 16; i++)
         wd_probe(0x200 + 0x20 * i);
+    for (int port = 0x200; port <= 0x300; port += 0x10)
+        icl16_probe(port);
     for (int port = 0x200; port < 0x360; port += 0x20)
         hpplus_probe(port);
 
@@ -49,6 +53,10 @@ int main(void) {
     static const int cdu31a_ports[8] = {0x230, 0x320, 0x330, 0x340, 0x360, 0x634, 0x654, 0x1F88};
     for (int i = 0; i < 8; i++)
         cdu31a_probe(cdu31a_ports[i]);
+
+    /* Each call isolates one more card; the last finds none. */
+    while (el3_probe())
+        ;
 
     dump_devices();
     return 0;
