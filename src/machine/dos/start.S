@@ -1,0 +1,44 @@
+/*
+ * Start-up of VANTOREL.COM. DOS loads the file at offset 0x100 of a segment
+ * of its own, with CS = DS = ES = SS at the program segment prefix and the
+ * stack pointer at the top of what it could give, at most the end of the
+ * segment.
+ */
+#include "../realmode/rt.h"
+
+    .code16
+    .section .start, "ax"
+    .globl _start
+_start:
+    cld
+    movzwl %sp, %esp            /* the compiled code addresses the stack through ESP */
+
+    /* The program's data, the heap's minimum and the stack must fit below
+     * the stack pointer DOS gave us. */
+    movw $_end + RT_STACK_BYTES, %ax
+    cmpw %sp, %ax
+    jbe 2f
+    movw $no_memory, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+
+2:  movw $__bss_start, %di      /* the zero-initialised data */
+    movw $_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+
+    movzwl %sp, %eax
+    pushl %eax
+    calll rt_init
+    addl $4, %esp
+    calll main
+    pushl %eax
+    calll rt_exit
+
+no_memory:
+    .ascii "vantorel: not enough memory\r\n$"
+
+    .section .note.GNU-stack, "", @progbits
