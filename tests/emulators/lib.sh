@@ -103,3 +103,144 @@ check_machine_restored() {
             exit bad
         }' "$1"
 }
+
+# The QEMU arguments, one per line, for the devices of a machine file. The
+# machine files are plain: one [[device]] table per device, key = value.
+# QEMU's isapc board always has its keyboard controller, so the file must
+# list it; the floppy controller and the IDE ports, which the simulator does
+# not model, are always there too. Each network card is on a hub of its own,
+# so nothing leaves the machine.
+qemu_devices() {
+    awk '
+    function flush() {
+        if (type == "") return
+        if (type == "vga") { print "-vga"; print "std"; vga = 1 }
+        else if (type == "keyboard") {
+            if ((irq != "" && irq + 0 != 1) || d["echo"] == "false") die("QEMU has only a standard keyboard on IRQ 1")
+            keyboard = 1
+        } else if (type == "uart") {
+            if (d["model"] != "" && d["model"] != "16550A") die("QEMU has only 16550A UARTs")
+            if (d["loopback"] == "false") die("QEMU UARTs always echo in loopback")
+            n_serial++
+            print "-chardev"; print "null,id=serial" n_serial
+            print "-device"; print "isa-serial,chardev=serial" n_serial ",iobase=" port ",irq=" irq
+        } else if (type == "parallel") {
+            if (d["stuck_high"] + 0 != 0 || d["stuck_low"] + 0 != 0) die("QEMU parallel ports have no stuck lines")
+            n_parallel++
+            print "-chardev"; print "null,id=parallel" n_parallel
+            print "-device"; print "isa-parallel,chardev=parallel" n_parallel ",iobase=" port
+        } else if (type == "ne2000") {
+            if (d["signature"] == "false") die("QEMU NE2000 PROMs always have the signature")
+            n_net++
+            print "-netdev"; print "hubport,id=net" n_net ",hubid=" n_net
+            print "-device"; print "ne2k_isa,netdev=net" n_net ",iobase=" port ",irq=" irq ",mac=" d["mac"]
+        } else die("no QEMU device for type \"" type "\"")
+        type = ""; port = ""; irq = ""; split("", d)
+    }
+    function die(msg) { printf "%s:%d: %s\n", FILENAME, FNR, msg > "/dev/stderr"; failed = 1; exit 1 }
+    { sub(/[ \t]*#.*$/, "") }
+    /^[ \t]*\[\[device\]\][ \t]*$/ { flush(); indevice = 1; next }
+    indevice && /=/ {
+        key = $0; sub(/[ \t]*=.*/, "", key); sub(/^[ \t]*/, "", key)
+        value = $0; sub(/^[^=]*=[ \t]*/, "", value); sub(/[ \t]*$/, "", value); gsub(/"/, "", value)
+        d[key] = value
+        if (key == "type") type = value
+        if (key == "port") port = value
+        if (key == "irq") irq = value
+    }
+    END {
+        if (failed) exit 1
+        flush()
+        if (!keyboard) die("QEMU always has its keyboard controller: the file must list it")
+        if (!vga) { print "-vga"; print "none" }
+    }' "$1"
+}
+
+# Boots IMAGE, a test build of the floppy, on QEMU's ISA PC with the devices
+# of a machine file; the debug console goes to WORK/debugcon.txt. The test
+# build ends the run through QEMU's exit device; the watchdog ends a run
+# that hangs.
+run_qemu() {
+    image=$1 machine=$2 work=$3
+    devices=$(qemu_devices "$machine") || fail "$machine cannot be built in QEMU"
+    rm -rf "$work"
+    mkdir -p "$work"
+    # shellcheck disable=SC2086 # one argument per line, none with blanks
+    timeout -k 5 60 qemu-system-i386 -M isapc -m 4 -nodefaults -display none -no-reboot \
+        -drive file="$image",format=raw,if=floppy,readonly=on -boot a \
+        -debugcon file:"$work/debugcon.txt" \
+        -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+        $devices >"$work/qemu.log" 2>&1
+    status=$?
+    [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: QEMU did not end within 60 s"
+    # The exit device makes QEMU leave with status 1 for the value 0.
+    [ $status -eq 1 ] || fail "QEMU ended with status $status; see $work/qemu.log"
+    grep -q "^vantorel: census complete" "$work/debugcon.txt" || fail "the census did not complete"
+}
+
+# Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
+# which is WORK/c. The emulated PC has a Hercules card, two serial ports and
+# DOSBox's Disney Sound Source, which is a data latch on the parallel port at
+# 0x378; no sound card, so nothing else sits on the ports the network probes
+# visit. The watchdog ends a run that hangs.
+run_dosbox() {
+    program=$1 work=$2
+    rm -rf "$work"
+    mkdir -p "$work/c" "$work/home"
+    cp "$program" "$work/c/"
+    name=$(basename "$program")
+
+    cat > "$work/dosbox.conf" <<CONF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=hercules
+memsize=16
+captures=$work/capture
+[render]
+frameskip=0
+[cpu]
+core=normal
+cputype=auto
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=true
+[joystick]
+joysticktype=none
+[serial]
+serial1=dummy
+serial2=dummy
+serial3=disabled
+serial4=disabled
+[dos]
+xms=true
+ems=true
+umb=true
+[ipx]
+ipx=false
+[autoexec]
+mount c "$work/c"
+c:
+$name > OUT.TXT
+exit
+CONF
+
+    # DOSBox keeps its own files under HOME; the watchdog ends a run that hangs.
+    HOME="$work/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1
+    status=$?
+    [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
+    [ -f "$work/c/OUT.TXT" ] || fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"
+}

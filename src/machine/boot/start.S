@@ -4,6 +4,7 @@
  * here with interrupts enabled. The whole segment is the program's.
  */
 #include "../realmode/rt.h"
+#include "../realmode/cpu386.h"
 #include "boot.h"
 
     .code16
@@ -15,9 +16,11 @@ _start:
     movw %ax, %ds
     movw %ax, %es
     movw %ax, %ss
-    movl $0xFFFE, %esp
+    movw $0xFFFE, %sp
     sti
     cld
+    jump_unless_386 old_cpu
+    movzwl %sp, %esp            /* the compiled code addresses the stack through ESP */
 
     movw $__bss_start, %di      /* the zero-initialised data */
     movw $_end, %cx
@@ -31,5 +34,20 @@ _start:
     calll main
     pushl %eax
     calll rt_exit
+
+old_cpu:
+    movw $no_386, %si
+1:  lodsb
+    testb %al, %al
+    jz 2f
+    movb $0x0E, %ah
+    movw $0x0007, %bx
+    int $0x10
+    jmp 1b
+2:  hlt
+    jmp 2b
+
+no_386:
+    .asciz "vantorel: this program needs a 386 or later\r\n"
 
     .section .note.GNU-stack, "", @progbits

@@ -5,12 +5,14 @@
  * segment.
  */
 #include "../realmode/rt.h"
+#include "../realmode/cpu386.h"
 
     .code16
     .section .start, "ax"
     .globl _start
 _start:
     cld
+    jump_unless_386 old_cpu
     movzwl %sp, %esp            /* the compiled code addresses the stack through ESP */
 
     /* The program's data, the heap's minimum and the stack must fit below
@@ -19,7 +21,10 @@ _start:
     cmpw %sp, %ax
     jbe 2f
     movw $no_memory, %dx
-    movb $0x09, %ah
+    jmp 3f
+old_cpu:
+    movw $no_386, %dx
+3:  movb $0x09, %ah                /* print the text up to the '$' */
     int $0x21
     movw $0x4C01, %ax
     int $0x21
@@ -30,6 +35,14 @@ _start:
     xorb %al, %al
     rep stosb
 
+    /* Ctrl-Break is ignored: DOS would otherwise end the program at its next
+     * DOS call, which may be one of those that hook or restore the IRQ
+     * vectors, leaving vectors that point into freed memory. DOS puts the
+     * vector back when the program ends. */
+    movw $0x2523, %ax
+    movw $ignore_break, %dx
+    int $0x21
+
     movzwl %sp, %eax
     pushl %eax
     calll rt_init
@@ -38,7 +51,12 @@ _start:
     pushl %eax
     calll rt_exit
 
+ignore_break:
+    iretw
+
 no_memory:
     .ascii "vantorel: not enough memory\r\n$"
+no_386:
+    .ascii "vantorel: this program needs a 386 or later\r\n$"
 
     .section .note.GNU-stack, "", @progbits

@@ -103,6 +103,19 @@ void delay(unsigned ms) {
     }
 }
 
+uint32_t rt_wait_for_tick(void) {
+    uint16_t tick = peekw(0x40, 0x6C);
+    uint32_t passed = 0;
+    uint16_t last = read_timer0();
+    while (peekw(0x40, 0x6C) == tick) {
+        uint16_t now = read_timer0();
+        if (now & 1) timer_steps_by_one = 1;
+        passed += now <= last ? (uint32_t)(last - now) : last;
+        last = now;
+    }
+    return passed * 1000 / (timer_steps_by_one ? counts_per_ms_by_one : counts_per_ms_by_two);
+}
+
 /* The BIOS may change any register but the segment ones it returns; the
  * compiled code keeps values in EBX, ESI, EDI and EBP, so those are saved
  * whole around every BIOS call. */

@@ -58,7 +58,21 @@ static void check_engine(void) {
     report("vantorel-test: engine timer calls %u, bios ticks %u", engine_timer_calls, ticks);
 }
 
+/* The census runs from one tick of the BIOS clock on; the time from its end
+ * to the next tick is measured on the timer's counter and taken off. */
 static uint16_t census_start_tick;
+
+static void start_census_clock(void) {
+    rt_wait_for_tick();
+    census_start_tick = peekw(0x40, 0x6C);
+}
+
+static uint32_t census_microseconds(void) {
+    uint32_t rest = rt_wait_for_tick();
+    uint16_t ticks = (uint16_t)(peekw(0x40, 0x6C) - census_start_tick);
+    /* A tick is 65536 / 1193182 s. */
+    return (uint32_t)ticks * 54925UL - rest;
+}
 #endif
 
 void rt_init(uint16_t stack_top) {
@@ -66,17 +80,16 @@ void rt_init(uint16_t stack_top) {
 #ifdef VANTOREL_TEST_HOOKS
     report_machine("before");
     check_engine();
-    census_start_tick = peekw(0x40, 0x6C);
+    start_census_clock();
 #endif
 }
 
 void rt_exit(int status) {
     rt_flush();
 #ifdef VANTOREL_TEST_HOOKS
-    uint16_t ticks = (uint16_t)(peekw(0x40, 0x6C) - census_start_tick);
-    /* A tick is 65536 / 1193182 s. */
-    report("vantorel-test: census took %lu ms, delays asked %lu ms",
-           (unsigned long)ticks * 54925UL / 1000UL, (unsigned long)rt_delay_total_ms);
+    uint32_t us = census_microseconds();
+    report("vantorel-test: census took %lu.%lu ms, delays asked %lu ms", (unsigned long)(us / 1000),
+           (unsigned long)(us % 1000 / 100), (unsigned long)rt_delay_total_ms);
     report_machine("after");
 #endif
     rt_leave(status);
