@@ -4,7 +4,7 @@
  * here with interrupts enabled. The whole segment is the program's.
  */
 #include "../realmode/rt.h"
-#include "../realmode/cpu386.h"
+#include "../realmode/cpu386.inc"
 #include "boot.h"
 
     .code16

@@ -5,7 +5,7 @@
  * segment.
  */
 #include "../realmode/rt.h"
-#include "../realmode/cpu386.h"
+#include "../realmode/cpu386.inc"
 
     .code16
     .section .start, "ax"
