@@ -43,10 +43,14 @@ agreement)
     host=$6
     [ -x "$host" ] || fail "no host program $host"
     "$host" --help 2>&1 | grep -q -- --machine || skip "the host program has no --machine option yet"
+    # --models lists every type of the machine files, one a line, with
+    # "(no model yet)" where the simulator cannot build it yet.
     models=$("$host" --models 2>&1)
     for type in $(sed -n 's/^[ \t]*type[ \t]*=[ \t]*"\([^"]*\)".*/\1/p' "$machine" | sort -u); do
-        echo "$models" | grep -Eq "(^|[^a-z0-9-])$type([^a-z0-9-]|\$)" ||
-            skip "the simulator has no model of type \"$type\" yet"
+        line=$(echo "$models" | grep -E "^$type( |\$)")
+        case $line in
+        "" | *"(no model yet)"*) skip "the simulator has no model of type \"$type\" yet" ;;
+        esac
     done
     run_qemu "$image" "$machine" "$work"
     show
