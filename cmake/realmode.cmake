@@ -56,7 +56,7 @@ function(rm_compile src out)
   get_filename_component(dir ${out} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_CXX_COMPILER} ${RM_CXXFLAGS} ${ARGN} -MD -MF ${out}.d -c ${src} -o ${out}
+    COMMAND ${CMAKE_CXX_COMPILER} ${RM_CXXFLAGS} -I${CMAKE_SOURCE_DIR}/src ${ARGN} -MD -MF ${out}.d -c ${src} -o ${out}
     DEPENDS ${src}
     DEPFILE ${out}.d
     COMMENT "Compiling ${src} for real mode"
