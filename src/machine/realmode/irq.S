@@ -1,0 +1,102 @@
+/*
+ * The sixteen entry points of the IRQ probe engine.
+ *
+ * The entry of line N pushes N and calls the common part, which saves every
+ * register, moves to the program's segment and a private stack, runs
+ * irqprobe_service(N) with interrupts disabled, and comes back with all
+ * registers as the interrupted code had them and interrupts enabled. The
+ * entry then chains to the handler saved in irqprobe_old[N] as the processor
+ * would enter it (flags pushed, far call), so that handler's IRET returns
+ * here, and returns from the interrupt itself.
+ *
+ * A vector that held 0000:0000 had no handler (some BIOSes leave the vectors
+ * of unused slave lines so); with the end-of-interrupt already sent there is
+ * nothing to chain to, and jumping to address 0 would run the vector table.
+ *
+ * The private stack is only in use while interrupts are disabled, so one is
+ * enough: an interrupt nested inside the chained handler finds it free.
+ */
+    .code16
+    .text
+
+    .macro entry line
+irq_entry_\line:
+    pushw $\line
+    call irq_common
+    cmpl $0, %cs:irqprobe_old + 4 * \line
+    je 1f
+    pushfw
+    lcallw *%cs:irqprobe_old + 4 * \line
+1:  iretw
+    .endm
+
+    entry 0
+    entry 1
+    entry 2
+    entry 3
+    entry 4
+    entry 5
+    entry 6
+    entry 7
+    entry 8
+    entry 9
+    entry 10
+    entry 11
+    entry 12
+    entry 13
+    entry 14
+    entry 15
+
+/* On entry the interrupted stack holds: the near return, the line, then the
+ * processor's IP, CS and FLAGS. */
+irq_common:
+    pushal
+    pushw %ds
+    pushw %es
+    pushw %fs
+    pushw %gs
+    movw %sp, %bp
+    movw %ss:42(%bp), %bx       /* the line: past 4 segments, 8 registers, the return */
+    movw %cs, %ax
+    movw %ax, %ds
+    movw %ax, %es
+    movw %ss, irq_saved_ss
+    movl %esp, irq_saved_esp
+    movw %ax, %ss
+    movl $irq_stack_top, %esp
+    cld
+    movzwl %bx, %ebx
+    pushl %ebx
+    calll irqprobe_service
+    addl $4, %esp
+    movw irq_saved_ss, %ss
+    movl irq_saved_esp, %esp
+    popw %gs
+    popw %fs
+    popw %es
+    popw %ds
+    popal
+    sti
+    ret $2
+
+    .section .rodata
+    .globl irq_entry_table
+    .p2align 1
+irq_entry_table:
+    .word irq_entry_0, irq_entry_1, irq_entry_2, irq_entry_3
+    .word irq_entry_4, irq_entry_5, irq_entry_6, irq_entry_7
+    .word irq_entry_8, irq_entry_9, irq_entry_10, irq_entry_11
+    .word irq_entry_12, irq_entry_13, irq_entry_14, irq_entry_15
+
+    .bss
+    .p2align 2
+irq_saved_esp:
+    .skip 4
+irq_saved_ss:
+    .skip 2
+    .p2align 2
+irq_stack:
+    .skip 1024
+irq_stack_top:
+
+    .section .note.GNU-stack, "", @progbits

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs a DOS build of the program in DOSBox (see run_dosbox in lib.sh) and
+# checks what it printed.
+#
+#   dosbox.sh report  PROGRAM.COM WORKDIR SOURCEDIR EXPECTATIONS
+#   dosbox.sh machine PROGRAM.COM WORKDIR SOURCEDIR
+#
+# "report" checks the census against the expectation file (see lib.sh);
+# "machine" runs a test build and checks that the IRQ vectors and masks are
+# left as they were found.
+set -u
+. "$(dirname "$0")/lib.sh"
+
+mode=$1 program=$2 work=$3 srcdir=$4
+command -v dosbox >/dev/null 2>&1 || skip "DOSBox is not installed (apt-get install dosbox)"
+[ -f "$program" ] || fail "$program has not been built"
+
+run_dosbox "$program" "$work"
+echo "--- what $(basename "$program") printed:"
+cat "$work/c/OUT.TXT"
+echo "---"
+case $mode in
+report)
+    program_output "$work/c/OUT.TXT" >"$work/report.txt"
+    check_expectations "$work/report.txt" "$5" "$srcdir" || fail "the census differs from $5"
+    ;;
+machine)
+    check_machine_restored "$work/c/OUT.TXT" || fail "the machine was not left as found"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac

@@ -1,0 +1,246 @@
+# Shared parts of the emulator tests (POSIX sh). Sourced by dosbox.sh and
+# qemu.sh.
+
+# ctest marks a test that exits with this status as skipped.
+SKIP_STATUS=77
+
+skip() {
+    echo "SKIPPED: $*"
+    exit $SKIP_STATUS
+}
+
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+
+# The program's standard output from what an emulator captured: carriage
+# returns dropped, the test build's report lines and the boot floppy's
+# closing line left out.
+program_output() {
+    awk '
+        { sub(/\r$/, "") }
+        /^vantorel-test: / { next }
+        { line[++n] = $0 }
+        END {
+            if (n >= 2 && line[n] == "vantorel: census complete; press a key to restart" && line[n - 1] == "")
+                n -= 2
+            for (i = 1; i <= n; i++) print line[i]
+        }' "$1"
+}
+
+# Checks a report against an expectation file. Each line of that file is
+#   KIND MODULE TEXT
+# where KIND is
+#   line    some line of the report is exactly TEXT
+#   starts  some line of the report starts with TEXT
+#   none    no line of the report starts with TEXT
+#   last    the last non-empty line of the report is exactly TEXT
+# and MODULE names the source module (src/MODULE.cpp) whose probe prints the
+# line, so that the check only applies once that probe is part of the
+# program; "-" makes it apply always. '#' starts a comment line.
+check_expectations() {
+    report=$1 expect=$2 srcdir=$3
+    awk -v report="$report" -v srcdir="$srcdir" '
+        BEGIN {
+            while ((getline l < report) > 0) {
+                lines[++n] = l
+                if (l != "") last = l
+            }
+            bad = 0
+        }
+        /^#/ || /^[ \t]*$/ { next }
+        {
+            kind = $1; module = $2; text = $0
+            sub(/^[^ ]+ [^ ]+ /, "", text)
+            if (module != "-" && system("test -f \"" srcdir "/src/" module ".cpp\"") != 0) {
+                printf "not yet checked (no src/%s.cpp): %s \"%s\"\n", module, kind, text
+                next
+            }
+            found = 0
+            for (i = 1; i <= n; i++) {
+                if (kind == "line" && lines[i] == text) found = 1
+                if ((kind == "starts" || kind == "none") && substr(lines[i], 1, length(text)) == text) found = 1
+            }
+            if (kind == "last") found = (last == text)
+            ok = (kind == "none") ? !found : found
+            if (kind != "line" && kind != "starts" && kind != "none" && kind != "last") {
+                printf "%s:%d: unknown kind \"%s\"\n", FILENAME, FNR, kind
+                ok = 0
+            }
+            printf "%s: %s \"%s\"\n", ok ? "ok" : "MISSING", kind, text
+            if (!ok) bad = 1
+        }
+        END { exit bad }' "$expect"
+}
+
+# Checks the test build's report on the machine: the sixteen IRQ vectors and
+# both masks after the census as before it, and the engine's check of the
+# timer interrupt (its callback saw line 0, and the BIOS tick count the
+# chained handler keeps still advanced).
+check_machine_restored() {
+    awk '
+        { sub(/\r$/, "") }
+        /^vantorel-test: irq vectors before: / { vb = substr($0, index($0, ":") + 1) }
+        /^vantorel-test: irq vectors after: / { va = substr($0, index($0, ":") + 1) }
+        /^vantorel-test: irq masks before: / { mb = substr($0, index($0, ":") + 1) }
+        /^vantorel-test: irq masks after: / { ma = substr($0, index($0, ":") + 1) }
+        /^vantorel-test: engine timer calls / { calls = $5 + 0; ticks = $8 + 0; engine = 1 }
+        END {
+            bad = 0
+            sub(/^[^:]*: /, "", vb); sub(/^[^:]*: /, "", va)
+            sub(/^[^:]*: /, "", mb); sub(/^[^:]*: /, "", ma)
+            if (split(vb, v, " ") != 16) { print "no report of the 16 vectors before the census"; bad = 1 }
+            else if (vb != va) { print "vectors before: " vb; print "vectors after:  " va; bad = 1 }
+            else print "ok: vectors after the census as before: " va
+            if (mb == "") { print "no report of the masks before the census"; bad = 1 }
+            else if (mb != ma) { print "masks before: " mb "; after: " ma; bad = 1 }
+            else print "ok: masks after the census as before: " ma
+            if (!engine) { print "no report of the engine check"; bad = 1 }
+            else if (calls < 3 || ticks < 3 || calls - ticks > 1 || ticks - calls > 1) {
+                printf "engine check: %d timer calls, %d BIOS ticks in 300 ms\n", calls, ticks; bad = 1
+            } else printf "ok: engine saw %d timer interrupts, the BIOS counted %d ticks\n", calls, ticks
+            exit bad
+        }' "$1"
+}
+
+# The QEMU arguments, one per line, for the devices of a machine file. The
+# machine files are plain: one [[device]] table per device, key = value.
+# QEMU's isapc board always has its keyboard controller, so the file must
+# list it; the floppy controller and the IDE ports, which the simulator does
+# not model, are always there too. Each network card is on a hub of its own,
+# so nothing leaves the machine.
+qemu_devices() {
+    awk '
+    function flush() {
+        if (type == "") return
+        if (type == "vga") { print "-vga"; print "std"; vga = 1 }
+        else if (type == "keyboard") {
+            if ((irq != "" && irq + 0 != 1) || d["echo"] == "false") die("QEMU has only a standard keyboard on IRQ 1")
+            keyboard = 1
+        } else if (type == "uart") {
+            if (d["model"] != "" && d["model"] != "16550A") die("QEMU has only 16550A UARTs")
+            if (d["loopback"] == "false") die("QEMU UARTs always echo in loopback")
+            n_serial++
+            print "-chardev"; print "null,id=serial" n_serial
+            print "-device"; print "isa-serial,chardev=serial" n_serial ",iobase=" port ",irq=" irq
+        } else if (type == "parallel") {
+            if (d["stuck_high"] + 0 != 0 || d["stuck_low"] + 0 != 0) die("QEMU parallel ports have no stuck lines")
+            n_parallel++
+            print "-chardev"; print "null,id=parallel" n_parallel
+            print "-device"; print "isa-parallel,chardev=parallel" n_parallel ",iobase=" port
+        } else if (type == "ne2000") {
+            if (d["signature"] == "false") die("QEMU NE2000 PROMs always have the signature")
+            n_net++
+            print "-netdev"; print "hubport,id=net" n_net ",hubid=" n_net
+            print "-device"; print "ne2k_isa,netdev=net" n_net ",iobase=" port ",irq=" irq ",mac=" d["mac"]
+        } else die("no QEMU device for type \"" type "\"")
+        type = ""; port = ""; irq = ""; split("", d)
+    }
+    function die(msg) { printf "%s:%d: %s\n", FILENAME, FNR, msg > "/dev/stderr"; failed = 1; exit 1 }
+    { sub(/[ \t]*#.*$/, "") }
+    /^[ \t]*\[\[device\]\][ \t]*$/ { flush(); indevice = 1; next }
+    indevice && /=/ {
+        key = $0; sub(/[ \t]*=.*/, "", key); sub(/^[ \t]*/, "", key)
+        value = $0; sub(/^[^=]*=[ \t]*/, "", value); sub(/[ \t]*$/, "", value); gsub(/"/, "", value)
+        d[key] = value
+        if (key == "type") type = value
+        if (key == "port") port = value
+        if (key == "irq") irq = value
+    }
+    END {
+        if (failed) exit 1
+        flush()
+        if (!keyboard) die("QEMU always has its keyboard controller: the file must list it")
+        if (!vga) { print "-vga"; print "none" }
+    }' "$1"
+}
+
+# Boots IMAGE, a test build of the floppy, on QEMU's ISA PC with the devices
+# of a machine file; the debug console goes to WORK/debugcon.txt. The test
+# build ends the run through QEMU's exit device; the watchdog ends a run
+# that hangs.
+run_qemu() {
+    image=$1 machine=$2 work=$3
+    devices=$(qemu_devices "$machine") || fail "$machine cannot be built in QEMU"
+    rm -rf "$work"
+    mkdir -p "$work"
+    # shellcheck disable=SC2086 # one argument per line, none with blanks
+    timeout -k 5 60 qemu-system-i386 -M isapc -m 4 -nodefaults -display none -no-reboot \
+        -drive file="$image",format=raw,if=floppy,readonly=on -boot a \
+        -debugcon file:"$work/debugcon.txt" \
+        -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
+        $devices >"$work/qemu.log" 2>&1
+    status=$?
+    [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: QEMU did not end within 60 s"
+    # The exit device makes QEMU leave with status 1 for the value 0.
+    [ $status -eq 1 ] || fail "QEMU ended with status $status; see $work/qemu.log"
+    grep -q "^vantorel: census complete" "$work/debugcon.txt" || fail "the census did not complete"
+}
+
+# Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
+# which is WORK/c. The emulated PC has a Hercules card, two serial ports and
+# DOSBox's Disney Sound Source, which is a data latch on the parallel port at
+# 0x378; no sound card, so nothing else sits on the ports the network probes
+# visit. The watchdog ends a run that hangs.
+run_dosbox() {
+    program=$1 work=$2
+    rm -rf "$work"
+    mkdir -p "$work/c" "$work/home"
+    cp "$program" "$work/c/"
+    name=$(basename "$program")
+
+    cat > "$work/dosbox.conf" <<CONF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=hercules
+memsize=16
+captures=$work/capture
+[render]
+frameskip=0
+[cpu]
+core=normal
+cputype=auto
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=true
+[joystick]
+joysticktype=none
+[serial]
+serial1=dummy
+serial2=dummy
+serial3=disabled
+serial4=disabled
+[dos]
+xms=true
+ems=true
+umb=true
+[ipx]
+ipx=false
+[autoexec]
+mount c "$work/c"
+c:
+$name > OUT.TXT
+exit
+CONF
+
+    # DOSBox keeps its own files under HOME; the watchdog ends a run that hangs.
+    HOME="$work/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1
+    status=$?
+    [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
+    [ -f "$work/c/OUT.TXT" ] || fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"
+}
