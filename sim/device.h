@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,12 @@ class Device {
     // Drives ISA interrupt line `line` (0..15) high or low. Several boards
     // may drive one line; the line is high while any of them drives it high.
     void set_irq(int line, bool level);
+    // Schedules on the machine's clock, for the chips a board carries.
+    std::function<void(Time, std::function<void()>)> clock_hook() {
+        return
+            [this](Time delta, std::function<void()> fn) { schedule_after(delta, std::move(fn)); };
+    }
+    void schedule_after(Time delta, std::function<void()> fn);
 
   private:
     Machine *machine_ = nullptr;

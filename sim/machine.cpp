@@ -19,6 +19,10 @@ void Device::set_irq(int line, bool level) {
     machine().drive_irq(this, line, level);
 }
 
+void Device::schedule_after(Time delta, std::function<void()> fn) {
+    machine().clock().after(delta, std::move(fn));
+}
+
 // --- the clock -------------------------------------------------------------
 
 Clock::EventId Clock::schedule(Time at, std::function<void()> fn) {

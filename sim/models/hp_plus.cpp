@@ -48,9 +48,7 @@ HpPlus::HpPlus(const Settings &s)
                        nic_int_ = level;
                        update_irq();
                    },
-                   [this](Time delta, std::function<void()> fn) {
-                       machine().clock().after(delta, std::move(fn));
-                   }}),
+                   clock_hook()}),
       ram_(kBuffer, 0) {
     if (!irq_ok(s.irq)) throw std::invalid_argument("IRQ the board cannot use");
     if (!mem_ok(s.mem)) throw std::invalid_argument("memory address the board cannot express");

@@ -16,10 +16,7 @@ Ne2000::Ne2000(Model model, uint16_t port, int irq, const Mac &mac, bool signatu
     : model_(model), port_(port), irq_(irq), ram_(model == Model::Ne2000 ? 0x4000 : 0x2000),
       nic_({[this](uint16_t a) { return read_local(a); },
             [this](uint16_t a, uint8_t v) { write_local(a, v); },
-            [this](bool level) { set_irq(irq_, level); },
-            [this](Time delta, std::function<void()> fn) {
-                machine().clock().after(delta, std::move(fn));
-            }}) {
+            [this](bool level) { set_irq(irq_, level); }, clock_hook()}) {
     // The bytes after the station address: on the NE1000 no two of a pair
     // agree, so its PROM never reads like a 16-bit board's.
     for (int i = 0; i < 32; i++)

@@ -55,9 +55,7 @@ SmcUltra::SmcUltra(const Settings &s)
                        nic_int_ = level;
                        update_irq();
                    },
-                   [this](Time delta, std::function<void()> fn) {
-                       machine().clock().after(delta, std::move(fn));
-                   }}),
+                   clock_hook()}),
       ram_(kLocalMemory, 0) {
     if (irq_config(s.irq) < 0) throw std::invalid_argument("IRQ not in the board's table");
     if (mem_config(s.mem, s.pages) < 0) throw std::invalid_argument("memory not expressible");

@@ -80,10 +80,7 @@ Wd80x3::Wd80x3(const Config &c)
                       : 0x2000),
       nic_({[this](uint16_t a) { return ram_[a % ram_.size()]; },
             [this](uint16_t a, uint8_t v) { ram_[a % ram_.size()] = v; },
-            [this](bool level) { set_irq(c_.irq, level); },
-            [this](Time delta, std::function<void()> fn) {
-                machine().clock().after(delta, std::move(fn));
-            }}) {
+            [this](bool level) { set_irq(c_.irq, level); }, clock_hook()}) {
     uint8_t sum = 0;
     for (int i = 0; i < 6; i++)
         sum = uint8_t(sum + (rom_[i] = c.mac[i]));
