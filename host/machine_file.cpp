@@ -82,28 +82,29 @@ std::vector<std::pair<const toml::key *, const toml::node *>> in_file_order(cons
 }
 
 // Checks one value against its key's kind and allowed values.
-sim::DeviceConfig::Value check_value(const KeySpec &spec, const toml::node &n,
+sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node &n,
                                      const std::string &where) {
     auto wrong_kind = [&](const char *wanted) -> sim::DeviceConfig::Value {
-        throw sim::ConfigError(where + "'" + spec.name + "' must be " + wanted + ", not " +
+        throw sim::ConfigError(where + "'" + schema_key.name + "' must be " + wanted + ", not " +
                                kind_of(n));
     };
-    switch (spec.kind) {
+    switch (schema_key.kind) {
     case Kind::Integer: {
         if (!n.is_integer()) return wrong_kind("an integer");
         int64_t v = n.as_integer()->get();
-        std::string shown = "'" + spec.name + "' = " + number(v, spec.hex);
-        if (!spec.values.empty()) {
-            if (std::find(spec.values.begin(), spec.values.end(), v) == spec.values.end()) {
+        std::string shown = "'" + schema_key.name + "' = " + number(v, schema_key.hex);
+        if (!schema_key.values.empty()) {
+            if (std::find(schema_key.values.begin(), schema_key.values.end(), v) ==
+                schema_key.values.end()) {
                 std::string list;
-                for (int64_t a : spec.values)
-                    list += (list.empty() ? "" : ", ") + number(a, spec.hex);
+                for (int64_t a : schema_key.values)
+                    list += (list.empty() ? "" : ", ") + number(a, schema_key.hex);
                 throw sim::ConfigError(where + shown + " is not one of " + list);
             }
-        } else if (v < spec.min || v > spec.max) {
+        } else if (v < schema_key.min || v > schema_key.max) {
             throw sim::ConfigError(where + shown + " is out of range (" +
-                                   number(spec.min, spec.hex) + " to " +
-                                   number(spec.max, spec.hex) + ")");
+                                   number(schema_key.min, schema_key.hex) + " to " +
+                                   number(schema_key.max, schema_key.hex) + ")");
         }
         return v;
     }
@@ -113,12 +114,12 @@ sim::DeviceConfig::Value check_value(const KeySpec &spec, const toml::node &n,
     case Kind::String: {
         if (!n.is_string()) return wrong_kind("a string");
         const std::string &s = n.as_string()->get();
-        if (spec.max_length && s.size() > spec.max_length)
-            throw sim::ConfigError(where + "'" + spec.name + "' is longer than " +
-                                   std::to_string(spec.max_length) + " characters");
+        if (schema_key.max_length && s.size() > schema_key.max_length)
+            throw sim::ConfigError(where + "'" + schema_key.name + "' is longer than " +
+                                   std::to_string(schema_key.max_length) + " characters");
         for (char c : s)
             if (c < 0x20 || c > 0x7E)
-                throw sim::ConfigError(where + "'" + spec.name +
+                throw sim::ConfigError(where + "'" + schema_key.name +
                                        "' must hold printable ASCII characters only");
         return s;
     }
@@ -128,20 +129,22 @@ sim::DeviceConfig::Value check_value(const KeySpec &spec, const toml::node &n,
         sim::Mac mac;
         if (!sim::parse_mac(s, mac))
             throw sim::ConfigError(
-                where + "'" + spec.name +
+                where + "'" + schema_key.name +
                 "' must be a station address like \"00:00:E8:1A:2B:3C\", not \"" + s + "\"");
         return s;
     }
     case Kind::Choice: {
         if (!n.is_string()) return wrong_kind("a string");
         const std::string &s = n.as_string()->get();
-        if (std::find(spec.choices.begin(), spec.choices.end(), s) == spec.choices.end()) {
+        if (std::find(schema_key.choices.begin(), schema_key.choices.end(), s) ==
+            schema_key.choices.end()) {
             std::string list;
-            for (const std::string &c : spec.choices)
+            for (const std::string &c : schema_key.choices)
                 list += (list.empty() ? "\"" : ", \"") + c + "\"";
-            std::string best = nearest(s, spec.choices);
-            throw sim::ConfigError(where + "'" + spec.name + "' = \"" + s + "\" is not one of " +
-                                   list + (best.empty() ? "" : "; did you mean \"" + best + "\"?"));
+            std::string best = nearest(s, schema_key.choices);
+            throw sim::ConfigError(where + "'" + schema_key.name + "' = \"" + s +
+                                   "\" is not one of " + list +
+                                   (best.empty() ? "" : "; did you mean \"" + best + "\"?"));
         }
         return s;
     }
@@ -159,8 +162,8 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
         fail(file, line_of(*type_node),
              "'type' must be a string, not " + std::string(kind_of(*type_node)));
     const std::string &type = type_node->as_string()->get();
-    const TypeSpec *spec = find_type(type);
-    if (!spec) {
+    const TypeSpec *schema_key = find_type(type);
+    if (!schema_key) {
         std::vector<std::string> names;
         for (const TypeSpec &s : machine_types())
             names.push_back(s.name);
@@ -175,13 +178,13 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
 
     sim::DeviceConfig config(file, line, type);
     std::vector<std::string> keys;
-    for (const KeySpec &k : spec->keys)
+    for (const KeySpec &k : schema_key->keys)
         keys.push_back(k.name);
     for (auto [key, node] : in_file_order(*t)) {
         if (key->str() == "type") continue;
         int key_line = line_of(*key);
         std::string where = file + ":" + std::to_string(key_line) + ": " + type + ": ";
-        const KeySpec *k = spec->find_key(key->str());
+        const KeySpec *k = schema_key->find_key(key->str());
         if (!k) {
             std::string hint =
                 keys.empty() ? "; this type takes no keys" : suggestion(key->str(), keys);
@@ -189,7 +192,7 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
         }
         config.set(k->name, check_value(*k, *node, where), key_line);
     }
-    for (const KeySpec &k : spec->keys) {
+    for (const KeySpec &k : schema_key->keys) {
         if (config.has(k.name)) continue;
         if (k.required) fail(file, line, type + ": missing required key '" + k.name + "'");
         if (k.kind == Kind::Integer)

@@ -22,8 +22,9 @@ static const uint8_t cmd_get_configuration = 0x00;
 /* Vendor, product and revision, then the two configuration bytes. */
 static const int config_length = 0x22;
 
-/* Media Vision sound cards, which may carry the interface, wake at 0x9A01
- * on a code followed by their base port divided by four (0x388). */
+/* Some sound cards carry the interface behind a configuration port at
+ * 0x9A01 that must see this two-byte sequence before the interface
+ * answers; on a machine without such a card the writes go nowhere. */
 static const uint16_t mv_wakeup_port = 0x9A01;
 static const uint8_t mv_wakeup_code = 0xBC;
 static const uint8_t mv_base_by_four = 0xE2;

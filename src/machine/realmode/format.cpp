@@ -5,7 +5,7 @@
 
 /* A field is: optional sign or prefix, zeros from the precision or the '0'
  * flag, the digits or text, and blanks on the left or right for the width. */
-struct spec {
+struct conversion {
     char left;     /* '-' */
     char zero;     /* '0' */
     char plus;     /* '+' */
@@ -27,8 +27,8 @@ static void put_repeat(struct rt_sink *sink, char c, int n) {
 }
 
 /* Writes prefix, leading zeros and body within the field; returns its length. */
-static int put_field(struct rt_sink *sink, const struct spec *sp, const char *prefix, int plen,
-                     int zeros, const char *body, int blen) {
+static int put_field(struct rt_sink *sink, const struct conversion *sp, const char *prefix,
+                     int plen, int zeros, const char *body, int blen) {
     int len = plen + zeros + blen;
     int pad = sp->width > len ? sp->width - len : 0;
     if (!sp->left) {
@@ -48,7 +48,7 @@ static int put_field(struct rt_sink *sink, const struct spec *sp, const char *pr
     return len + pad;
 }
 
-static int put_number(struct rt_sink *sink, struct spec *sp, char conv, unsigned long value,
+static int put_number(struct rt_sink *sink, struct conversion *sp, char conv, unsigned long value,
                       int negative) {
     char digits[24];
     char prefix[3];
@@ -98,7 +98,7 @@ int rt_vformat(struct rt_sink *sink, const char *fmt, va_list ap) {
         if (!*fmt) break;
         const char *start = fmt++;
 
-        struct spec sp = {0, 0, 0, 0, 0, -1, -1};
+        struct conversion sp = {0, 0, 0, 0, 0, -1, -1};
         for (;; fmt++) {
             if (*fmt == '-')
                 sp.left = 1;
