@@ -55,11 +55,13 @@ static int hgc_memory_test(void) {
 }
 
 /* Whether status bit 7 changes within the window. The tick count is 16 bits
- * wide and wraps, so the elapsed ticks are taken modulo 65536. */
+ * wide and wraps, so the elapsed ticks are taken modulo 65536, in unsigned
+ * arithmetic: with a 16-bit int the difference of two signed ticks would
+ * overflow at the wrap. */
 static int hgc_retrace_test(void) {
-    int16_t start = gettick();
+    uint16_t start = (uint16_t)gettick();
     uint8_t first = inb(mda_status) & status_vretrace;
-    while ((uint16_t)(gettick() - start) < retrace_ticks)
+    while ((uint16_t)((uint16_t)gettick() - start) < retrace_ticks)
         if ((inb(mda_status) & status_vretrace) != first) return 1;
     return 0;
 }
