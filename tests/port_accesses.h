@@ -40,4 +40,30 @@ inline std::vector<std::string> texts(const std::vector<TraceLine> &t) {
     return v;
 }
 
+// What f does at the ports that keep() accepts, and its waits, as "in8 3F9"
+// for a read (what it reads is the board's answer), "out8 3F9 0F" for a
+// write and "delay 1" for a wait. Interrupts are left out; what a callback
+// reads inside one shows where it happened.
+template <class F, class Keep> std::vector<std::string> steps(Pc &pc, F &&f, Keep keep) {
+    pc.start();
+    size_t from = pc.trace().size();
+    pc.call(f);
+    auto t = pc.trace();
+    std::vector<std::string> v;
+    for (size_t i = from; i < t.size(); i++) {
+        const TraceLine &l = t[i];
+        char buf[40];
+        if (l.op == "delay")
+            std::snprintf(buf, sizeof buf, "delay %u", l.port);
+        else if (l.op == "int" || !keep(l.port))
+            continue;
+        else if (l.op == "in8" || l.op == "in16")
+            std::snprintf(buf, sizeof buf, "%s %X", l.op.c_str(), l.port);
+        else
+            std::snprintf(buf, sizeof buf, "%s %X %02X", l.op.c_str(), l.port, l.value);
+        v.push_back(buf);
+    }
+    return v;
+}
+
 } // namespace test

@@ -1,5 +1,6 @@
 // The CDU31A CD-ROM interface: the probe and the drive.
 #include "harness.h"
+#include "port_accesses.h"
 
 #include "sim/model_registry.h"
 #include "sim/models/cdu31a.h"
@@ -55,6 +56,39 @@ TEST(Cdu31aProbe, FiledWithEveryPropertyNewestFirst) {
     EXPECT_EQ(d[0], "CDU31A interface     port=0x340;Volume ctrl=Yes;Volume=Yes;Audio=Yes;"
                     "Buffer size=1;Eject=Yes;LED support=Yes;Speed=2x;Loading=Caddy;"
                     "Revison=1.0     ;Product=CDU31A          ;Vendor=SONY    ;");
+}
+
+// Every access of a probe that finds its drive, in order. A test of the
+// status register and the retries of its wait count as one "status": how
+// long the drive takes is the drive's. Every result byte is read 1 ms apart,
+// and nothing is written after the command.
+TEST(Cdu31aProbe, AccessOrderOfAFoundDrive) {
+    test::Pc pc;
+    pc.add<Cdu31a>(0x340, kSony);
+    auto raw = test::steps(
+        pc,
+        [] {
+            init_dev();
+            cdu31a_probe(0x340);
+        },
+        [](unsigned p) { return (p >= 0x340 && p < 0x344) || p == 0x9A01; });
+    std::vector<std::string> got;
+    for (size_t i = 0; i < raw.size(); i++) {
+        if (raw[i] != "in8 340") {
+            got.push_back(raw[i]);
+            continue;
+        }
+        while (i + 2 < raw.size() && raw[i + 1] == "delay 1" && raw[i + 2] == "in8 340")
+            i += 2;
+        got.push_back("status");
+    }
+    std::vector<std::string> want = {"out8 9A01 BC", "out8 9A01 E2", "status",      "out8 343 80",
+                                     "status",       "out8 343 02",  "delay 1",     "out8 343 40",
+                                     "delay 1",      "out8 343 10",  "out8 340 00", "status",
+                                     "status",       "delay 1"};
+    for (int i = 0; i < 3 + 34; i++)
+        want.insert(want.end(), {"in8 341", "delay 1"});
+    EXPECT_EQ(got, want);
 }
 
 // The strings as the drive sends them: blanks kept, cut at a NUL byte.

@@ -1,5 +1,6 @@
 // Parallel ports.
 #include "harness.h"
+#include "port_accesses.h"
 
 #include "sim/models/parallel.h"
 #include "src/dev.h"
@@ -48,6 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // One stuck data line fails its walking pattern.
                       LptCase{0x378, 0x10, 0, nullptr}, LptCase{0x378, 0, 0x80, nullptr},
                       LptCase{0x278, 0x01, 0, nullptr}));
+
+// The control register cleared, then the eighteen patterns in their order,
+// each read back after 1 ms, and the latch cleared last.
+TEST(LptProbe, PatternsInTheirOrder) {
+    test::Pc pc;
+    pc.add<sim::Parallel>(0x378, 0, 0);
+    auto got = test::steps(
+        pc, [] { lpt_probe(0x378); }, [](unsigned p) { return p >= 0x378 && p < 0x37B; });
+    std::vector<std::string> want = {"out8 37A 00"};
+    for (const char *p : {"55", "AA", "FE", "FD", "FB", "F7", "EF", "DF", "BF", "7F", "01", "02",
+                          "04", "08", "10", "20", "40", "80"})
+        want.insert(want.end(), {std::string("out8 378 ") + p, "delay 1", "in8 378"});
+    want.push_back("out8 378 00");
+    EXPECT_EQ(got, want);
+}
 
 // Nothing at the port: the bus floats 0xFF, the first pattern fails after
 // ten reads, 1 ms apart.

@@ -1,6 +1,7 @@
 // NE1000/NE2000 boards and the probe that finds them.
 #include "fake_boards.h"
 #include "harness.h"
+#include "port_accesses.h"
 
 #include "sim/dp8390.h"
 #include "sim/model_registry.h"
@@ -298,6 +299,39 @@ TEST(NeProbe, OneDifferingPairMakesAnEightBitCard) {
         test::Pc pc;
         pc.add<PromBoard>(prom);
         EXPECT_EQ(probe_and_report(pc, 0x300), c.line) << c.at;
+    }
+}
+
+// Every access of a probe that finds its card, in order: the controller
+// test, the reset, the PROM read, the word width for a 16-bit card and the
+// interrupt provoked with the engine installed; nothing is written back.
+// The reads of the interrupt status while the reset completes are left out
+// (their count has a test of its own).
+TEST(NeProbe, AccessOrderOfAFoundCard) {
+    for (Model model : {Model::Ne1000, Model::Ne2000}) {
+        test::Pc pc;
+        pc.add<Ne2000>(model, 0x300, 5, mac_of("00:00:E8:1A:2B:3C"), true);
+        auto got = test::steps(
+            pc,
+            [] {
+                init_dev();
+                ne_probe(0x300);
+            },
+            [](unsigned p) { return (p >= 0x300 && p < 0x320) || p == 0x21 || p == 0xA1; });
+        std::erase_if(got, [](const std::string &s) { return s == "in8 307" || s == "delay 1"; });
+        std::vector<std::string> want = {
+            "in8 300",     "out8 300 61", "in8 30D",     "out8 30D FF", "out8 300 20",
+            "in8 30D",     "in8 30D",     "in8 31F",     "out8 31F FF", "out8 307 FF",
+            "out8 300 21", "out8 30E 48", "out8 30A 00", "out8 30B 00", "out8 30F 00",
+            "out8 307 FF", "out8 30C 20", "out8 30D 02", "out8 30A 20", "out8 30B 00",
+            "out8 308 00", "out8 309 00", "out8 300 0A",
+        };
+        want.insert(want.end(), 32, "in8 310");
+        if (model == Model::Ne2000) want.push_back("out8 30E 49");
+        want.insert(want.end(),
+                    {"in8 21", "in8 A1", "out8 21 00", "out8 A1 00", "out8 30F 50", "out8 30A 00",
+                     "out8 30B 00", "out8 300 0A", "out8 30F 00", "out8 21 B8", "out8 A1 9D"});
+        EXPECT_EQ(got, want) << (model == Model::Ne2000 ? "NE2000" : "NE1000");
     }
 }
 

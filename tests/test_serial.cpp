@@ -1,6 +1,7 @@
 // Serial ports: the probe against every UART of the family, and the UART
 // model's own behaviour where the probe does not reach it.
 #include "harness.h"
+#include "port_accesses.h"
 
 #include "sim/models/keyboard.h"
 #include "sim/models/parallel.h"
@@ -108,6 +109,71 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{Model::U16450, 0x2F8, 2, true,
                     "Serial port 16450    port=0x2F8;IRQ=9;Async test=passed;"}),
     variant_name);
+
+struct OrderCase {
+    Model model;
+    std::vector<std::string> kind_test; // the accesses that tell 8250 from 16450
+};
+
+void PrintTo(const OrderCase &c, std::ostream *os) {
+    *os << (c.model == Model::U16450 ? "16450" : "16550A");
+}
+
+class SerialOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// Every access in its place, each borrowed register written back with what
+// was read from it just where it is given back, and the interrupt
+// controllers touched only by the engine around the IRQ test. The
+// transmitter interrupt comes as soon as all sources are enabled; the
+// callback's read of the identification is the first after that write.
+TEST_P(SerialOrder, EveryAccessInItsPlace) {
+    test::Pc pc;
+    pc.add<sim::Uart>(0x3F8, 4, GetParam().model);
+    pc.start();
+    pc.m.out8(0x3FB, 0x1B);
+    pc.m.out8(0x3F9, 0x05);
+    pc.m.out8(0x3FC, 0x03);
+    pc.m.out8(0x3FF, 0x42);
+    pc.m.in8(0x80); // takes the timer tick pending since power-on
+    auto got = test::steps(
+        pc,
+        [] {
+            init_dev();
+            serial_probe(0x3F8);
+        },
+        [](unsigned p) {
+            return (p >= 0x3F8 && p < 0x400) || p == 0x80 || p == 0x21 || p == 0xA1;
+        });
+    std::vector<std::string> want = {
+        "in8 3F9", "out8 3F9 00", "out8 80 FF",  "in8 3F9",     "out8 3F9 05", // presence
+        "in8 3FB", "out8 3FB BF", "out8 3FA 00", "out8 3FB 00", "out8 3FA 01",
+        "in8 3FA", "out8 3FB 1B", // FIFO bits
+    };
+    want.insert(want.end(), GetParam().kind_test.begin(), GetParam().kind_test.end());
+    want.insert(want.end(),
+                {
+                    "in8 3FC",     "out8 3FC 13", "out8 3FC 1A", "in8 3FE",
+                    "out8 3FC 03",                                             // loopback
+                    "in8 3FC",     "in8 3F9",     "out8 3FC 0C",               // IRQ test
+                    "in8 21",      "in8 A1",      "out8 21 00",  "out8 A1 00", // engine in
+                    "out8 3FC 00", "delay 1",     "out8 3FC 0B", "out8 3F9 0F",
+                    "in8 3FA", // the callback
+                    "in8 3FD",     "in8 3F8",     "in8 3FA",     "in8 3FE",
+                    "out8 3F8 FF", "delay 2",     "out8 21 B8",  "out8 A1 9D", // engine out
+                    "out8 3FC 03", "out8 3F9 05",
+                });
+    EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SerialOrder,
+                         ::testing::Values(OrderCase{Model::U16450,
+                                                     {"in8 3FF", "out8 3FF A5", "in8 3FF",
+                                                      "out8 3FF 5A", "in8 3FF", "out8 3FF 42"}},
+                                           OrderCase{Model::U16550A, {}}),
+                         [](const auto &info) {
+                             return std::string(info.param.model == Model::U16450 ? "u16450"
+                                                                                  : "u16550a");
+                         });
 
 // An empty port, and a parallel port's status register, fail the presence
 // test after five accesses; nothing is registered.

@@ -1,6 +1,7 @@
 // WD8003/WD8013 and PDI8023 boards and the probe that prints them.
 #include "fake_boards.h"
 #include "harness.h"
+#include "port_accesses.h"
 
 #include "sim/model_registry.h"
 #include "sim/models/ne2000.h"
@@ -258,6 +259,55 @@ TEST(WdProbe, NoInterruptSeen) {
               std::string("wd_probe: WD8003-old at 0x280, mem=0xd000,IRQ not detected\n") +
                   kMacLine);
 }
+
+struct OrderCase {
+    const char *name;
+    Wd80x3::Config c;
+    std::vector<std::string> after_address; // what follows the station address reads
+};
+
+void PrintTo(const OrderCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class WdOrder : public ::testing::TestWithParam<OrderCase> {};
+
+// Every access of each path in order: the checksum and the address, then
+// the model test, the memory registers, and the IRQ from the configuration
+// or by interrupt with the engine installed.
+TEST_P(WdOrder, EveryAccessInItsPlace) {
+    test::Pc pc;
+    pc.add<Wd80x3>(GetParam().c);
+    auto got = test::steps(
+        pc, [] { wd_probe(0x280); },
+        [](unsigned p) { return (p >= 0x280 && p < 0x2A0) || p == 0x21 || p == 0xA1; });
+    const char *rom[8] = {"in8 288", "in8 289", "in8 28A", "in8 28B",
+                          "in8 28C", "in8 28D", "in8 28E", "in8 28F"};
+    std::vector<std::string> want(rom, rom + 8);
+    want.insert(want.end(), rom, rom + 2);
+    want.insert(want.end(), rom, rom + 6);
+    want.insert(want.end(), GetParam().after_address.begin(), GetParam().after_address.end());
+    EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WdOrder,
+    ::testing::Values(
+        OrderCase{"wd8013",
+                  wd(Model::Wd8013, 10, 0xD0000),
+                  {"in8 280", "in8 280", "in8 288", "in8 281", "out8 281 04", "in8 281",
+                   "out8 281 05", "in8 285", "in8 285", "in8 280", "in8 281", "in8 284",
+                   "in8 281"}},
+        OrderCase{"old_wd8003",
+                  old_wd8003(3),
+                  {"in8 280",     "in8 280",     "in8 288",     "in8 281",     "in8 289",
+                   "in8 282",     "in8 28A",     "in8 283",     "in8 28B",     "in8 284",
+                   "in8 28C",     "in8 285",     "in8 28D",     "out8 290 21", "out8 29F 00",
+                   "in8 21",      "in8 A1",      "out8 21 00",  "out8 A1 00",  "out8 29F FF",
+                   "out8 29A 00", "out8 29B 00", "out8 290 0A", "out8 21 B8",  "out8 A1 9D",
+                   "out8 29F 00"}},
+        OrderCase{"pdi8023", pdi(0x0A, 3, 0xC4000), {"in8 280", "in8 281", "in8 285", "in8 282"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- no write before the checks pass ------------------------------------------------
 
