@@ -29,49 +29,18 @@ program_output() {
         }' "$1"
 }
 
-# Checks a report against an expectation file. Each line of that file is
-#   KIND MODULE TEXT
-# where KIND is
-#   line    some line of the report is exactly TEXT
-#   starts  some line of the report starts with TEXT
-#   none    no line of the report starts with TEXT
-#   last    the last non-empty line of the report is exactly TEXT
-# and MODULE names the source module (src/MODULE.cpp) whose probe prints the
-# line, so that the check only applies once that probe is part of the
-# program; "-" makes it apply always. '#' starts a comment line.
-check_expectations() {
-    report=$1 expect=$2 srcdir=$3
-    awk -v report="$report" -v srcdir="$srcdir" '
-        BEGIN {
-            while ((getline l < report) > 0) {
-                lines[++n] = l
-                if (l != "") last = l
-            }
-            bad = 0
-        }
-        /^#/ || /^[ \t]*$/ { next }
-        {
-            kind = $1; module = $2; text = $0
-            sub(/^[^ ]+ [^ ]+ /, "", text)
-            if (module != "-" && system("test -f \"" srcdir "/src/" module ".cpp\"") != 0) {
-                printf "not yet checked (no src/%s.cpp): %s \"%s\"\n", module, kind, text
-                next
-            }
-            found = 0
-            for (i = 1; i <= n; i++) {
-                if (kind == "line" && lines[i] == text) found = 1
-                if ((kind == "starts" || kind == "none") && substr(lines[i], 1, length(text)) == text) found = 1
-            }
-            if (kind == "last") found = (last == text)
-            ok = (kind == "none") ? !found : found
-            if (kind != "line" && kind != "starts" && kind != "none" && kind != "last") {
-                printf "%s:%d: unknown kind \"%s\"\n", FILENAME, FNR, kind
-                ok = 0
-            }
-            printf "%s: %s \"%s\"\n", ok ? "ok" : "MISSING", kind, text
-            if (!ok) bad = 1
-        }
-        END { exit bad }' "$expect"
+# Checks a report against an expectation file: the whole report as the
+# program printed it, line for line, from its first (empty) line to the DMA
+# line, behind the file's leading comment lines ('#').
+check_report() {
+    report=$1 expect=$2
+    awk 'body || !/^#/ { body = 1; print }' "$expect" >"$report.expected"
+    if diff -u "$report.expected" "$report" >"$report.diff"; then
+        echo "ok: the census is the one expected"
+    else
+        cat "$report.diff"
+        return 1
+    fi
 }
 
 # Checks the test build's report on the machine: the sixteen IRQ vectors and
@@ -156,26 +125,75 @@ qemu_devices() {
     }' "$1"
 }
 
-# Boots IMAGE, a test build of the floppy, on QEMU's ISA PC with the devices
-# of a machine file; the debug console goes to WORK/debugcon.txt. The test
-# build ends the run through QEMU's exit device; the watchdog ends a run
-# that hangs.
-run_qemu() {
-    image=$1 machine=$2 work=$3
-    devices=$(qemu_devices "$machine") || fail "$machine cannot be built in QEMU"
+# Makes WORK afresh and sets qemu_args to the QEMU devices of a machine
+# file.
+prepare_qemu() {
+    machine=$1 work=$2
+    qemu_args=$(qemu_devices "$machine") || fail "$machine cannot be built in QEMU"
     rm -rf "$work"
     mkdir -p "$work"
+}
+
+# Boots IMAGE on QEMU's ISA PC with the devices of prepare_qemu and the
+# further arguments; the debug console goes to WORK/debugcon.txt. A restart
+# of the machine ends QEMU; the watchdog ends a run that hangs.
+qemu_boot() {
+    image=$1 work=$2
+    shift 2
     # shellcheck disable=SC2086 # one argument per line, none with blanks
     timeout -k 5 60 qemu-system-i386 -M isapc -m 4 -nodefaults -display none -no-reboot \
         -drive file="$image",format=raw,if=floppy,readonly=on -boot a \
-        -debugcon file:"$work/debugcon.txt" \
-        -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
-        $devices >"$work/qemu.log" 2>&1
+        -debugcon file:"$work/debugcon.txt" "$@" $qemu_args
+}
+
+watchdog_fired() {
+    [ "$1" -eq 124 ] || [ "$1" -eq 137 ]
+}
+
+# Boots IMAGE, a test build of the floppy, with the hardware of a machine
+# file. The test build ends the run through QEMU's exit device.
+run_qemu() {
+    image=$1 machine=$2 work=$3
+    prepare_qemu "$machine" "$work"
+    qemu_boot "$image" "$work" -device isa-debug-exit,iobase=0xf4,iosize=0x04 >"$work/qemu.log" 2>&1
     status=$?
-    [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: QEMU did not end within 60 s"
+    watchdog_fired $status && fail "watchdog: QEMU did not end within 60 s"
     # The exit device makes QEMU leave with status 1 for the value 0.
     [ $status -eq 1 ] || fail "QEMU ended with status $status; see $work/qemu.log"
     grep -q "^vantorel: census complete" "$work/debugcon.txt" || fail "the census did not complete"
+}
+
+# Boots IMAGE, the floppy as users get it, with the hardware of a machine
+# file; once it says the census is complete, presses a key through QEMU's
+# monitor, and checks that the machine restarts, which ends QEMU.
+run_qemu_restart() {
+    image=$1 machine=$2 work=$3
+    prepare_qemu "$machine" "$work"
+    # The monitor reads its commands from a pipe that this shell holds open
+    # for reading and writing, so neither side waits for the other to open it.
+    mkfifo "$work/monitor"
+    exec 3<>"$work/monitor"
+    qemu_boot "$image" "$work" -monitor stdio <"$work/monitor" >"$work/qemu.log" 2>&1 &
+    pid=$!
+    until grep -q "^vantorel: census complete" "$work/debugcon.txt" 2>/dev/null; do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 $pid 2>/dev/null || {
+        wait $pid
+        status=$?
+        watchdog_fired $status && fail "watchdog: the census did not complete within 60 s"
+        grep -q "^vantorel: census complete" "$work/debugcon.txt" ||
+            fail "QEMU ended with status $status before the census completed; see $work/qemu.log"
+        fail "the machine restarted before a key was pressed"
+    }
+    echo "sendkey ret" >&3
+    wait $pid
+    status=$?
+    exec 3>&-
+    watchdog_fired $status && fail "watchdog: no restart within 60 s of the key press"
+    [ $status -eq 0 ] || fail "QEMU ended with status $status; see $work/qemu.log"
+    echo "ok: the census completed, a key was pressed, and the machine restarted"
 }
 
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
