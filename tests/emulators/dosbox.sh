@@ -25,7 +25,7 @@ report)
     check_report "$work/report.txt" "$4" || fail "the census differs from $4"
     ;;
 machine)
-    check_machine_restored "$work/c/OUT.TXT" || fail "the machine was not left as found"
+    check_machine_restored "$work/c/OUT.TXT" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 *)
     fail "unknown mode $mode"

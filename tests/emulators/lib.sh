@@ -44,9 +44,11 @@ check_report() {
 }
 
 # Checks the test build's report on the machine: the sixteen IRQ vectors and
-# both masks after the census as before it, and the engine's check of the
-# timer interrupt (its callback saw line 0, and the BIOS tick count the
-# chained handler keeps still advanced).
+# both masks after the census as before it, the engine's check of the timer
+# interrupt (its callback saw line 0, and the BIOS tick count the chained
+# handler keeps still advanced), and the check of its sixteen entry points
+# one by one (each reports its own line, chains to its own handler and
+# leaves the registers as it found them).
 check_machine_restored() {
     awk '
         { sub(/\r$/, "") }
@@ -55,6 +57,7 @@ check_machine_restored() {
         /^vantorel-test: irq masks before: / { mb = substr($0, index($0, ":") + 1) }
         /^vantorel-test: irq masks after: / { ma = substr($0, index($0, ":") + 1) }
         /^vantorel-test: engine timer calls / { calls = $5 + 0; ticks = $8 + 0; engine = 1 }
+        /^vantorel-test: irq entries right: / { entries = $0; sub(/^[^:]*: irq entries right: /, "", entries) }
         END {
             bad = 0
             sub(/^[^:]*: /, "", vb); sub(/^[^:]*: /, "", va)
@@ -69,6 +72,9 @@ check_machine_restored() {
             else if (calls < 3 || ticks < 3 || calls - ticks > 1 || ticks - calls > 1) {
                 printf "engine check: %d timer calls, %d BIOS ticks in 300 ms\n", calls, ticks; bad = 1
             } else printf "ok: engine saw %d timer interrupts, the BIOS counted %d ticks\n", calls, ticks
+            if (entries == "") { print "no report of the entry points check"; bad = 1 }
+            else if (entries != "16 of 16;") { print "entry points: " entries; bad = 1 }
+            else print "ok: all 16 entry points report their line and chain to their own handler"
             exit bad
         }' "$1"
 }

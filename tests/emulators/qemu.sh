@@ -40,7 +40,7 @@ report)
 machine)
     run_qemu "$image" "$machine" "$work"
     show
-    check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found"
+    check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
     host=$5

@@ -58,6 +58,70 @@ static void check_engine(void) {
     report("vantorel-test: engine timer calls %u, bios ticks %u", engine_timer_calls, ticks);
 }
 
+/* In irqcheck.S. */
+extern "C" uint32_t rt_test_raise(int line);
+extern "C" const uint16_t rt_test_old_table[16];
+extern "C" volatile uint16_t rt_test_chained[16];
+
+static volatile int16_t raised_line;
+static volatile uint16_t raised_calls;
+static void record_line(int irq) {
+    raised_line = (int16_t)irq;
+    raised_calls++;
+}
+
+static int irq_vector(int line) {
+    return line < 8 ? 0x08 + line : 0x70 + line - 8;
+}
+
+/* Each entry point, entered through its vector, must call the callback once
+ * with its own line, chain to the handler that was at its own vector, and
+ * come back with the interrupted state whole. Stand-in handlers take the
+ * place of the old ones for the check, and every line stays masked, so no
+ * real interrupt reaches them; the end-of-interrupt an entry sends finds
+ * nothing in service. */
+static void check_entries(void) {
+    uint32_t flags = rt_irq_save();
+    uint8_t mask0 = inb(0x21), mask1 = inb(0xA1);
+    outb(0x21, 0xFF);
+    outb(0xA1, 0xFF);
+    farptr saved[16];
+    for (int i = 0; i < 16; i++) {
+        saved[i] = getvect(irq_vector(i));
+        setvect(irq_vector(i), FARPTR(rt_cs(), rt_test_old_table[i]));
+    }
+    init_irqprobe(record_line);
+    outb(0x21, 0xFF);
+    outb(0xA1, 0xFF);
+
+    char wrong[64];
+    int n = 0, right = 0;
+    wrong[0] = 0;
+    for (int i = 0; i < 16; i++) {
+        uint16_t before[16];
+        for (int k = 0; k < 16; k++)
+            before[k] = rt_test_chained[k];
+        raised_line = -1;
+        raised_calls = 0;
+        int ok = rt_test_raise(i) == 1 && raised_calls == 1 && raised_line == i;
+        for (int k = 0; k < 16; k++)
+            if (rt_test_chained[k] != (uint16_t)(before[k] + (k == i))) ok = 0;
+        if (ok)
+            right++;
+        else
+            n += snprintf(wrong + n, sizeof wrong - n, " %d", i);
+    }
+
+    done_irqprobe();
+    for (int i = 0; i < 16; i++)
+        setvect(irq_vector(i), saved[i]);
+    outb(0x21, mask0);
+    outb(0xA1, mask1);
+    rt_irq_restore(flags);
+    report("vantorel-test: irq entries right: %d of 16;%s%s", right,
+           right == 16 ? "" : " wrong:", wrong);
+}
+
 /* The census runs from one tick of the BIOS clock on; the time from its end
  * to the next tick is measured on the timer's counter and taken off. */
 static uint16_t census_start_tick;
@@ -80,6 +144,7 @@ void rt_init(uint16_t stack_top) {
 #ifdef VANTOREL_TEST_HOOKS
     report_machine("before");
     check_engine();
+    check_entries();
     start_census_clock();
 #endif
 }
