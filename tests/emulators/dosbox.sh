@@ -22,6 +22,7 @@ echo "---"
 case $mode in
 report)
     program_output "$work/c/OUT.TXT" >"$work/report.txt"
+    check_crlf "$work/c/OUT.TXT" || fail "the census was not written with CR LF"
     check_report "$work/report.txt" "$4" || fail "the census differs from $4"
     ;;
 machine)

@@ -29,6 +29,13 @@ program_output() {
         }' "$1"
 }
 
+# Checks that every line of what an emulator captured ends in CR LF, as
+# DOS text files and the BIOS teletype need.
+check_crlf() {
+    awk '!/\r$/ { printf "line %d does not end in CR LF: %s\n", NR, $0; bad = 1 }
+        END { exit bad }' "$1"
+}
+
 # Checks a report against an expectation file: the whole report as the
 # program printed it, line for line, from its first (empty) line to the DMA
 # line, behind the file's leading comment lines ('#').

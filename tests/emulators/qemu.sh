@@ -35,6 +35,7 @@ case $mode in
 report)
     run_qemu "$image" "$machine" "$work"
     show
+    check_crlf "$work/debugcon.txt" || fail "the census was not written with CR LF"
     check_report "$work/report.txt" "$5" || fail "the census differs from $5"
     ;;
 machine)
