@@ -60,7 +60,7 @@ void pokew(uint16_t seg, uint16_t off, uint16_t value) {
 
 uint32_t rt_delay_total_ms;
 
-static uint16_t read_timer0(void) {
+uint16_t rt_read_timer0(void) {
     /* The latch command and the two reads belong together: nothing else may
      * touch the channel in between. */
     uint32_t flags = rt_irq_save();
@@ -74,17 +74,7 @@ static uint16_t read_timer0(void) {
 /* A busy wait on the timer's counter (timer.cpp): no interrupt needed. */
 void delay(unsigned ms) {
     rt_delay_total_ms += ms;
-    rt_timer_wait(ms, read_timer0);
-}
-
-uint32_t rt_wait_for_tick(void) {
-    uint16_t tick = peekw(0x40, 0x6C);
-    uint32_t passed = 0;
-    struct rt_countdown c;
-    rt_countdown_start(&c, read_timer0());
-    while (peekw(0x40, 0x6C) == tick)
-        passed += rt_countdown_step(&c, read_timer0());
-    return passed * 1000 / rt_counts_per_ms();
+    rt_timer_wait(ms, rt_read_timer0);
 }
 
 /* The BIOS may change any register but the segment ones it returns; the

@@ -15,6 +15,7 @@ extern char _end[]; /* end of the program's data, from the linker script */
 #include "../../irqprobe.h"
 #include "../../lib/clib.h"
 #include "format.h"
+#include "timer.h"
 
 #include <stdarg.h>
 
@@ -122,17 +123,31 @@ static void check_entries(void) {
            right == 16 ? "" : " wrong:", wrong);
 }
 
+/* Waits, interrupts enabled, until the BIOS tick count changes; returns the
+ * microseconds waited, measured on the timer's counter. A census that left
+ * the timer's interrupt masked would stop the count: the wait then gives up
+ * after four ticks' time, and the report on the masks shows the fault. */
+static uint32_t wait_for_tick(void) {
+    uint16_t tick = peekw(0x40, 0x6C);
+    uint32_t passed = 0;
+    struct rt_countdown c;
+    rt_countdown_start(&c, rt_read_timer0());
+    while (peekw(0x40, 0x6C) == tick && passed < 220 * rt_counts_per_ms())
+        passed += rt_countdown_step(&c, rt_read_timer0());
+    return passed * 1000 / rt_counts_per_ms();
+}
+
 /* The census runs from one tick of the BIOS clock on; the time from its end
  * to the next tick is measured on the timer's counter and taken off. */
 static uint16_t census_start_tick;
 
 static void start_census_clock(void) {
-    rt_wait_for_tick();
+    wait_for_tick();
     census_start_tick = peekw(0x40, 0x6C);
 }
 
 static uint32_t census_microseconds(void) {
-    uint32_t rest = rt_wait_for_tick();
+    uint32_t rest = wait_for_tick();
     uint16_t ticks = (uint16_t)(peekw(0x40, 0x6C) - census_start_tick);
     /* A tick is 65536 / 1193182 s. */
     return (uint32_t)ticks * 54925UL - rest;
