@@ -210,10 +210,11 @@ run_qemu_restart() {
 }
 
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
-# which is WORK/c. The emulated PC has a Hercules card, two serial ports and
-# DOSBox's Disney Sound Source, which is a data latch on the parallel port at
-# 0x378; no sound card, so nothing else sits on the ports the network probes
-# visit. The watchdog ends a run that hangs.
+# which is WORK/c, and checks that it ended with exit status 0. The emulated
+# PC has a Hercules card, two serial ports and DOSBox's Disney Sound Source,
+# which is a data latch on the parallel port at 0x378; no sound card, so
+# nothing else sits on the ports the network probes visit. The watchdog ends
+# a run that hangs.
 run_dosbox() {
     program=$1 work=$2
     rm -rf "$work"
@@ -265,6 +266,8 @@ ipx=false
 mount c "$work/c"
 c:
 $name > OUT.TXT
+if errorlevel 1 echo failed> STATUS.TXT
+if not errorlevel 1 echo 0> STATUS.TXT
 exit
 CONF
 
@@ -274,4 +277,7 @@ CONF
     status=$?
     [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
     [ -f "$work/c/OUT.TXT" ] || fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"
+    # The program's exit status, as DOS's errorlevel.
+    [ "$(tr -d '\r\n ' <"$work/c/STATUS.TXT" 2>/dev/null)" = 0 ] ||
+        fail "$name did not end with exit status 0"
 }
