@@ -80,8 +80,8 @@ check_machine_restored() {
                 printf "engine check: %d timer calls, %d BIOS ticks in 300 ms\n", calls, ticks; bad = 1
             } else printf "ok: engine saw %d timer interrupts, the BIOS counted %d ticks\n", calls, ticks
             if (entries == "") { print "no report of the entry points check"; bad = 1 }
-            else if (entries != "16 of 16;") { print "entry points: " entries; bad = 1 }
-            else print "ok: all 16 entry points report their line and chain to their own handler"
+            else if (entries != "16 of 16; nested: right") { print "entry points: " entries; bad = 1 }
+            else print "ok: all 16 entry points report their line and chain to their own handler, nested too"
             exit bad
         }' "$1"
 }

@@ -70,11 +70,13 @@ rt_test_raise:
     pushw %gs
     movl 26(%esp), %eax         /* the line: past 3 segments, 4 registers, the return */
     andl $15, %eax
-    movw raise_table(,%eax,2), %ax
-    movw %ax, raise_target
-    movl %esp, raise_esp
-    pushfl
-    popl raise_flags
+    /* Everything to compare with afterwards is on the stack, so that a
+     * callback may raise another line from inside the entry. */
+    pushfl                      /* 8(%esp): the flags before */
+    movzwl raise_table(,%eax,2), %eax
+    pushl %eax                  /* 4(%esp): the stub to call */
+    leal -4(%esp), %eax
+    pushl %eax                  /* (%esp): the stack pointer it must come back with */
 
     movw $0x1234, %ax
     movw %ax, %es
@@ -90,10 +92,9 @@ rt_test_raise:
     movl $0x13579BDF, %edi
     movl $0x2468ACE0, %ebp
     std
-    call *raise_target
+    call *4(%esp)
 
-    pushfl
-    popl raise_flags_after
+    pushfl                      /* the flags after; the rest 4 bytes further up */
     cld
     cmpl $0x0BADF00D, %eax
     jne 1f
@@ -109,7 +110,8 @@ rt_test_raise:
     jne 1f
     cmpl $0x2468ACE0, %ebp
     jne 1f
-    cmpl raise_esp, %esp
+    leal 4(%esp), %eax
+    cmpl 4(%esp), %eax
     jne 1f
     movw %es, %ax
     cmpw $0x1234, %ax
@@ -125,16 +127,16 @@ rt_test_raise:
     cmpw %ax, %bx
     jne 1f
     /* The direction flag as set, the interrupt flag as it was. */
-    movl raise_flags_after, %eax
+    movl (%esp), %eax
     testl $0x400, %eax
     jz 1f
-    xorl raise_flags, %eax
+    xorl 12(%esp), %eax
     testl $0x200, %eax
     jnz 1f
     movl $1, %eax
     jmp 2f
 1:  xorl %eax, %eax
-2:  movl raise_esp, %esp
+2:  addl $16, %esp
     popw %gs
     popw %fs
     popw %es
@@ -155,15 +157,6 @@ rt_test_old_table:
     .word old_8, old_9, old_10, old_11, old_12, old_13, old_14, old_15
 
     .bss
-    .p2align 2
-raise_esp:
-    .skip 4
-raise_flags:
-    .skip 4
-raise_flags_after:
-    .skip 4
-raise_target:
-    .skip 2
     .globl rt_test_chained
     .p2align 1
 rt_test_chained:

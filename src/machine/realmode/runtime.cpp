@@ -65,10 +65,18 @@ extern "C" const uint16_t rt_test_old_table[16];
 extern "C" volatile uint16_t rt_test_chained[16];
 
 static volatile int16_t raised_line;
-static volatile uint16_t raised_calls;
+static volatile uint16_t raised_calls, raised_lines;
+static volatile int16_t raise_inside = -1; /* a line the callback raises in its turn */
+static volatile uint32_t raised_inside;
 static void record_line(int irq) {
     raised_line = (int16_t)irq;
     raised_calls++;
+    raised_lines |= (uint16_t)(1u << irq);
+    if (raise_inside >= 0) {
+        int inner = raise_inside;
+        raise_inside = -1;
+        raised_inside = rt_test_raise(inner);
+    }
 }
 
 static int irq_vector(int line) {
@@ -77,10 +85,27 @@ static int irq_vector(int line) {
 
 /* Each entry point, entered through its vector, must call the callback once
  * with its own line, chain to the handler that was at its own vector, and
- * come back with the interrupted state whole. Stand-in handlers take the
+ * come back with the interrupted state whole; so must an entry entered from
+ * the callback of another, on the private stack. Stand-in handlers take the
  * place of the old ones for the check, and every line stays masked, so no
  * real interrupt reaches them; the end-of-interrupt an entry sends finds
  * nothing in service. */
+static int raise_and_check(int line, int inner) {
+    uint16_t before[16];
+    for (int k = 0; k < 16; k++)
+        before[k] = rt_test_chained[k];
+    uint16_t lines = (uint16_t)(1u << line | (inner >= 0 ? 1u << inner : 0));
+    raised_line = -1;
+    raised_calls = raised_lines = 0;
+    raised_inside = 1;
+    raise_inside = (int16_t)inner;
+    int ok = rt_test_raise(line) == 1 && raised_inside == 1 && raised_lines == lines &&
+             raised_calls == (inner >= 0 ? 2 : 1);
+    for (int k = 0; k < 16; k++)
+        if (rt_test_chained[k] != (uint16_t)(before[k] + (lines >> k & 1))) ok = 0;
+    return ok;
+}
+
 static void check_entries(void) {
     uint32_t flags = rt_irq_save();
     uint8_t mask0 = inb(0x21), mask1 = inb(0xA1);
@@ -99,19 +124,12 @@ static void check_entries(void) {
     int n = 0, right = 0;
     wrong[0] = 0;
     for (int i = 0; i < 16; i++) {
-        uint16_t before[16];
-        for (int k = 0; k < 16; k++)
-            before[k] = rt_test_chained[k];
-        raised_line = -1;
-        raised_calls = 0;
-        int ok = rt_test_raise(i) == 1 && raised_calls == 1 && raised_line == i;
-        for (int k = 0; k < 16; k++)
-            if (rt_test_chained[k] != (uint16_t)(before[k] + (k == i))) ok = 0;
-        if (ok)
+        if (raise_and_check(i, -1))
             right++;
         else
             n += snprintf(wrong + n, sizeof wrong - n, " %d", i);
     }
+    int nested = raise_and_check(3, 12) && raise_and_check(14, 0);
 
     done_irqprobe();
     for (int i = 0; i < 16; i++)
@@ -119,8 +137,8 @@ static void check_entries(void) {
     outb(0x21, mask0);
     outb(0xA1, mask1);
     rt_irq_restore(flags);
-    report("vantorel-test: irq entries right: %d of 16;%s%s", right,
-           right == 16 ? "" : " wrong:", wrong);
+    report("vantorel-test: irq entries right: %d of 16; nested: %s%s%s", right,
+           nested ? "right" : "wrong", right == 16 ? "" : "; wrong lines:", wrong);
 }
 
 /* Waits, interrupts enabled, until the BIOS tick count changes; returns the
