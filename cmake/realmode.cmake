@@ -7,9 +7,10 @@
 # shared part in src/machine/realmode). Test builds of both (VTTEST.COM and
 # vantorel-test.img) add reports on the debug channel for the emulator tests.
 
-# The runtime's formatting and heap are plain portable code: the host tests
-# check them against the host C library.
-target_sources(vantorel_tests PRIVATE src/machine/realmode/format.cpp src/machine/realmode/heap.cpp)
+# The runtime's formatting, heap and timer wait are plain portable code: the
+# host tests check them against the host C library and the simulated 8254.
+target_sources(vantorel_tests PRIVATE src/machine/realmode/format.cpp src/machine/realmode/heap.cpp
+  src/machine/realmode/timer.cpp)
 
 option(VANTOREL_REALMODE "Build VANTOREL.COM and the boot floppy image" ON)
 if(NOT VANTOREL_REALMODE)
@@ -75,8 +76,8 @@ foreach(src IN LISTS RM_PROGRAM_SOURCES)
 endforeach()
 
 set(RM_SHARED_SOURCES
-  ${RM_SRC}/format.cpp ${RM_SRC}/heap.cpp ${RM_SRC}/irq.S ${RM_SRC}/machine.cpp
-  ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp ${RM_SRC}/string.cpp)
+  ${RM_SRC}/format.cpp ${RM_SRC}/heap.cpp ${RM_SRC}/irq.S ${RM_SRC}/irqcheck.S ${RM_SRC}/machine.cpp
+  ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp ${RM_SRC}/string.cpp ${RM_SRC}/timer.cpp)
 set(RM_DOS_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/dos/start.S ${CMAKE_SOURCE_DIR}/src/machine/dos/dos.cpp)
 set(RM_BOOT_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/boot/start.S ${CMAKE_SOURCE_DIR}/src/machine/boot/boot.cpp)
 

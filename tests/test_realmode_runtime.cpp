@@ -1,8 +1,12 @@
-// The real-mode runtime's formatting and heap, built for the host: the
-// formatting must match the host C library, and the heap must hand out
-// disjoint blocks, reuse freed ones and return null when exhausted.
+// The real-mode runtime's portable parts, built for the host: the
+// formatting must match the host C library, the heap must hand out disjoint
+// blocks, reuse freed ones and return null when exhausted, and the timer
+// wait must last at least what it is asked, and not much more, on the
+// simulated 8254 in both of the modes BIOSes program.
+#include "harness.h"
 #include "src/machine/realmode/format.h"
 #include "src/machine/realmode/heap.h"
+#include "src/machine/realmode/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,10 @@ TEST(RealModeFormat, MatchesTheHostLibrary) {
         both("%04x|%04X|%4x|%-4x|", 0xbeef, 0x1a, 0x1a, 0x1a),
         both("%lu|%lx|%lX|%ld", 0xFFE00UL, 0xFFE00UL, 0xDEADBEEFUL, -2147483647L - 1),
         both("%08lX", 0x9FC0UL),
+        // the long forms the network probes print their memory addresses with
+        both("%u pages at 0x%04lX|0x%04lX", 32u, 0xD8000L, 0xC00L),
+        both("mem=0x%04lx,|0x%04lx,|0x%04lx,", 0xD000L, 0xCC000L, -1L),
+        both(" %2.2x|%02X%c|%02X%c", 0x7a, 0x0F, ':', 0xC8, '\n'),
         both("%s=%s;", "MAC Address", "00:00:E8:1A:2B:3C"),
         both("%c%c|%3c|%-3c|", 'o', 'k', 'x', 'y'),
         // signs, flags and precision
@@ -135,5 +143,65 @@ TEST(RealModeHeapRegion, TooSmallARegionHoldsNothing) {
     rt_heap_init(tiny, tiny + sizeof tiny);
     EXPECT_EQ(rt_malloc(1), nullptr);
 }
+
+// One wait on the simulated 8254, read as the runtime reads it: the latch
+// command, then the low and the high byte, each a 1 us bus cycle.
+struct TimerCase {
+    const char *name;
+    int mode;        // channel 0's mode: 3 as the IBM BIOS sets it, 2 as others do
+    uint32_t reload; // 65536 as every BIOS sets it, or what a program may set
+    unsigned ms;
+    unsigned gap_ms; // one read comes this late, as after a long interrupt handler
+};
+
+class RealModeTimerWait : public ::testing::TestWithParam<TimerCase> {
+  protected:
+    static uint16_t read_counter() {
+        sim::Machine &m = pc->m;
+        if (++reads == 5 && gap) m.advance(gap);
+        m.out8(0x43, 0x00);
+        uint8_t lo = m.in8(0x40);
+        return uint16_t(m.in8(0x40) << 8 | lo);
+    }
+    static test::Pc *pc;
+    static int reads;
+    static sim::Time gap;
+};
+test::Pc *RealModeTimerWait::pc;
+int RealModeTimerWait::reads;
+sim::Time RealModeTimerWait::gap;
+
+TEST_P(RealModeTimerWait, LastsAtLeastTheTimeAskedAndLittleMore) {
+    const TimerCase &c = GetParam();
+    test::Pc machine;
+    machine.start();
+    pc = &machine;
+    gap = c.gap_ms * sim::kMillisecond;
+    // Control word: channel 0, low then high byte, the mode, binary.
+    machine.m.out8(0x43, uint8_t(0x30 | c.mode << 1));
+    machine.m.out8(0x40, uint8_t(c.reload));
+    machine.m.out8(0x40, uint8_t(c.reload >> 8));
+    machine.m.advance(3 * sim::kMillisecond); // somewhere in the count
+
+    sim::Time start = machine.m.now();
+    rt_timer_wait(c.ms, read_counter);
+    sim::Time took = machine.m.now() - start;
+    EXPECT_GE(took, c.ms * sim::kMillisecond);
+    // A mode taken for the other would halve or double the wait.
+    EXPECT_LE(took, (c.ms + c.gap_ms) * sim::kMillisecond * 1005 / 1000 + 20 * sim::kMicrosecond);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothModes, RealModeTimerWait,
+    ::testing::Values(
+        // the waits the probes ask for, and one across several wraps
+        TimerCase{"mode3_1ms", 3, 65536, 1, 0}, TimerCase{"mode3_20ms", 3, 65536, 20, 0},
+        TimerCase{"mode3_100ms", 3, 65536, 100, 0}, TimerCase{"mode2_1ms", 2, 65536, 1, 0},
+        TimerCase{"mode2_20ms", 2, 65536, 20, 0}, TimerCase{"mode2_100ms", 2, 65536, 100, 0},
+        // a 1 kHz reload wraps every millisecond
+        TimerCase{"mode2_1kHz_20ms", 2, 1193, 20, 0}, TimerCase{"mode3_1kHz_20ms", 3, 1194, 20, 0},
+        // a read more than a whole period after the one before
+        TimerCase{"mode3_gap", 3, 65536, 20, 60}, TimerCase{"mode2_gap", 2, 65536, 20, 60}),
+    [](const ::testing::TestParamInfo<TimerCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -68,15 +68,18 @@ uint16_t bios_getkey(void);
  * irqprobe_entry(line) gives. The backend owns these sixteen entry points.
  * When line N interrupts, its entry point must:
  *   1. preserve the whole interrupted state (the interrupted code may be
- *      anywhere, on any stack) and switch to the program's own data;
+ *      anywhere, on any stack) and switch to the program's own data and a
+ *      stack of its own;
  *   2. call irqprobe_service(N), which runs the engine's work with interrupts
  *      disabled: end-of-interrupt to the owning controller, then the probe's
  *      callback;
- *   3. enable interrupts;
+ *   3. put the interrupted registers and stack back, so that the old handler
+ *      finds them as the interrupt did, and enable interrupts;
  *   4. chain to irqprobe_old[N] the way the processor enters an interrupt
  *      handler: flags pushed, then a far call, so that the old handler's
- *      return from interrupt comes back to the entry point;
- *   5. restore the interrupted state and return from interrupt.
+ *      return from interrupt comes back to the entry point (a vector that
+ *      held 0000:0000 had no handler, and nothing is chained);
+ *   5. return from interrupt, which restores the interrupted flags.
  */
 farptr irqprobe_entry(int line);
 void irqprobe_service(int line);

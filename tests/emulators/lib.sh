@@ -29,55 +29,33 @@ program_output() {
         }' "$1"
 }
 
-# Checks a report against an expectation file. Each line of that file is
-#   KIND MODULE TEXT
-# where KIND is
-#   line    some line of the report is exactly TEXT
-#   starts  some line of the report starts with TEXT
-#   none    no line of the report starts with TEXT
-#   last    the last non-empty line of the report is exactly TEXT
-# and MODULE names the source module (src/MODULE.cpp) whose probe prints the
-# line, so that the check only applies once that probe is part of the
-# program; "-" makes it apply always. '#' starts a comment line.
-check_expectations() {
-    report=$1 expect=$2 srcdir=$3
-    awk -v report="$report" -v srcdir="$srcdir" '
-        BEGIN {
-            while ((getline l < report) > 0) {
-                lines[++n] = l
-                if (l != "") last = l
-            }
-            bad = 0
-        }
-        /^#/ || /^[ \t]*$/ { next }
-        {
-            kind = $1; module = $2; text = $0
-            sub(/^[^ ]+ [^ ]+ /, "", text)
-            if (module != "-" && system("test -f \"" srcdir "/src/" module ".cpp\"") != 0) {
-                printf "not yet checked (no src/%s.cpp): %s \"%s\"\n", module, kind, text
-                next
-            }
-            found = 0
-            for (i = 1; i <= n; i++) {
-                if (kind == "line" && lines[i] == text) found = 1
-                if ((kind == "starts" || kind == "none") && substr(lines[i], 1, length(text)) == text) found = 1
-            }
-            if (kind == "last") found = (last == text)
-            ok = (kind == "none") ? !found : found
-            if (kind != "line" && kind != "starts" && kind != "none" && kind != "last") {
-                printf "%s:%d: unknown kind \"%s\"\n", FILENAME, FNR, kind
-                ok = 0
-            }
-            printf "%s: %s \"%s\"\n", ok ? "ok" : "MISSING", kind, text
-            if (!ok) bad = 1
-        }
-        END { exit bad }' "$expect"
+# Checks that every line of what an emulator captured ends in CR LF, as
+# DOS text files and the BIOS teletype need.
+check_crlf() {
+    awk '!/\r$/ { printf "line %d does not end in CR LF: %s\n", NR, $0; bad = 1 }
+        END { exit bad }' "$1"
+}
+
+# Checks a report against an expectation file: the whole report as the
+# program printed it, line for line, from its first (empty) line to the DMA
+# line, behind the file's leading comment lines ('#').
+check_report() {
+    report=$1 expect=$2
+    awk 'body || !/^#/ { body = 1; print }' "$expect" >"$report.expected"
+    if diff -u "$report.expected" "$report" >"$report.diff"; then
+        echo "ok: the census is the one expected"
+    else
+        cat "$report.diff"
+        return 1
+    fi
 }
 
 # Checks the test build's report on the machine: the sixteen IRQ vectors and
-# both masks after the census as before it, and the engine's check of the
-# timer interrupt (its callback saw line 0, and the BIOS tick count the
-# chained handler keeps still advanced).
+# both masks after the census as before it, the engine's check of the timer
+# interrupt (its callback saw line 0, and the BIOS tick count the chained
+# handler keeps still advanced), and the check of its sixteen entry points
+# one by one (each reports its own line, chains to its own handler and
+# leaves the registers as it found them).
 check_machine_restored() {
     awk '
         { sub(/\r$/, "") }
@@ -86,6 +64,7 @@ check_machine_restored() {
         /^vantorel-test: irq masks before: / { mb = substr($0, index($0, ":") + 1) }
         /^vantorel-test: irq masks after: / { ma = substr($0, index($0, ":") + 1) }
         /^vantorel-test: engine timer calls / { calls = $5 + 0; ticks = $8 + 0; engine = 1 }
+        /^vantorel-test: irq entries right: / { entries = $0; sub(/^[^:]*: irq entries right: /, "", entries) }
         END {
             bad = 0
             sub(/^[^:]*: /, "", vb); sub(/^[^:]*: /, "", va)
@@ -100,6 +79,9 @@ check_machine_restored() {
             else if (calls < 3 || ticks < 3 || calls - ticks > 1 || ticks - calls > 1) {
                 printf "engine check: %d timer calls, %d BIOS ticks in 300 ms\n", calls, ticks; bad = 1
             } else printf "ok: engine saw %d timer interrupts, the BIOS counted %d ticks\n", calls, ticks
+            if (entries == "") { print "no report of the entry points check"; bad = 1 }
+            else if (entries != "16 of 16; nested: right") { print "entry points: " entries; bad = 1 }
+            else print "ok: all 16 entry points report their line and chain to their own handler, nested too"
             exit bad
         }' "$1"
 }
@@ -156,33 +138,83 @@ qemu_devices() {
     }' "$1"
 }
 
-# Boots IMAGE, a test build of the floppy, on QEMU's ISA PC with the devices
-# of a machine file; the debug console goes to WORK/debugcon.txt. The test
-# build ends the run through QEMU's exit device; the watchdog ends a run
-# that hangs.
-run_qemu() {
-    image=$1 machine=$2 work=$3
-    devices=$(qemu_devices "$machine") || fail "$machine cannot be built in QEMU"
+# Makes WORK afresh and sets qemu_args to the QEMU devices of a machine
+# file.
+prepare_qemu() {
+    machine=$1 work=$2
+    qemu_args=$(qemu_devices "$machine") || fail "$machine cannot be built in QEMU"
     rm -rf "$work"
     mkdir -p "$work"
+}
+
+# Boots IMAGE on QEMU's ISA PC with the devices of prepare_qemu and the
+# further arguments; the debug console goes to WORK/debugcon.txt. A restart
+# of the machine ends QEMU; the watchdog ends a run that hangs.
+qemu_boot() {
+    image=$1 work=$2
+    shift 2
     # shellcheck disable=SC2086 # one argument per line, none with blanks
     timeout -k 5 60 qemu-system-i386 -M isapc -m 4 -nodefaults -display none -no-reboot \
         -drive file="$image",format=raw,if=floppy,readonly=on -boot a \
-        -debugcon file:"$work/debugcon.txt" \
-        -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
-        $devices >"$work/qemu.log" 2>&1
+        -debugcon file:"$work/debugcon.txt" "$@" $qemu_args
+}
+
+watchdog_fired() {
+    [ "$1" -eq 124 ] || [ "$1" -eq 137 ]
+}
+
+# Boots IMAGE, a test build of the floppy, with the hardware of a machine
+# file. The test build ends the run through QEMU's exit device.
+run_qemu() {
+    image=$1 machine=$2 work=$3
+    prepare_qemu "$machine" "$work"
+    qemu_boot "$image" "$work" -device isa-debug-exit,iobase=0xf4,iosize=0x04 >"$work/qemu.log" 2>&1
     status=$?
-    [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: QEMU did not end within 60 s"
+    watchdog_fired $status && fail "watchdog: QEMU did not end within 60 s"
     # The exit device makes QEMU leave with status 1 for the value 0.
     [ $status -eq 1 ] || fail "QEMU ended with status $status; see $work/qemu.log"
     grep -q "^vantorel: census complete" "$work/debugcon.txt" || fail "the census did not complete"
 }
 
+# Boots IMAGE, the floppy as users get it, with the hardware of a machine
+# file; once it says the census is complete, presses a key through QEMU's
+# monitor, and checks that the machine restarts, which ends QEMU.
+run_qemu_restart() {
+    image=$1 machine=$2 work=$3
+    prepare_qemu "$machine" "$work"
+    # The monitor reads its commands from a pipe that this shell holds open
+    # for reading and writing, so neither side waits for the other to open it.
+    mkfifo "$work/monitor"
+    exec 3<>"$work/monitor"
+    qemu_boot "$image" "$work" -monitor stdio <"$work/monitor" >"$work/qemu.log" 2>&1 &
+    pid=$!
+    until grep -q "^vantorel: census complete" "$work/debugcon.txt" 2>/dev/null; do
+        kill -0 $pid 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 $pid 2>/dev/null || {
+        wait $pid
+        status=$?
+        watchdog_fired $status && fail "watchdog: the census did not complete within 60 s"
+        grep -q "^vantorel: census complete" "$work/debugcon.txt" ||
+            fail "QEMU ended with status $status before the census completed; see $work/qemu.log"
+        fail "the machine restarted before a key was pressed"
+    }
+    echo "sendkey ret" >&3
+    wait $pid
+    status=$?
+    exec 3>&-
+    watchdog_fired $status && fail "watchdog: no restart within 60 s of the key press"
+    [ $status -eq 0 ] || fail "QEMU ended with status $status; see $work/qemu.log"
+    echo "ok: the census completed, a key was pressed, and the machine restarted"
+}
+
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
-# which is WORK/c. The emulated PC has a Hercules card, two serial ports and
-# DOSBox's Disney Sound Source, which is a data latch on the parallel port at
-# 0x378; no sound card, so nothing else sits on the ports the network probes
-# visit. The watchdog ends a run that hangs.
+# which is WORK/c, and checks that it ended with exit status 0. The emulated
+# PC has a Hercules card, two serial ports and DOSBox's Disney Sound Source,
+# which is a data latch on the parallel port at 0x378; no sound card, so
+# nothing else sits on the ports the network probes visit. The watchdog ends
+# a run that hangs.
 run_dosbox() {
     program=$1 work=$2
     rm -rf "$work"
@@ -234,6 +266,8 @@ ipx=false
 mount c "$work/c"
 c:
 $name > OUT.TXT
+if errorlevel 1 echo failed> STATUS.TXT
+if not errorlevel 1 echo 0> STATUS.TXT
 exit
 CONF
 
@@ -243,4 +277,7 @@ CONF
     status=$?
     [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
     [ -f "$work/c/OUT.TXT" ] || fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"
+    # The program's exit status, as DOS's errorlevel.
+    [ "$(tr -d '\r\n ' <"$work/c/STATUS.TXT" 2>/dev/null)" = 0 ] ||
+        fail "$name did not end with exit status 0"
 }

@@ -1,21 +1,24 @@
 #!/bin/sh
-# Boots the test build of the floppy on QEMU's ISA PC with the hardware of a
-# machine file (see run_qemu in lib.sh), and checks what the census printed
-# on the debug console.
+# Boots the floppy on QEMU's ISA PC with the hardware of a machine file (see
+# run_qemu in lib.sh), and checks what the census printed on the debug
+# console.
 #
-#   qemu.sh report    IMAGE MACHINE.toml WORKDIR SOURCEDIR EXPECTATIONS
-#   qemu.sh machine   IMAGE MACHINE.toml WORKDIR SOURCEDIR
-#   qemu.sh agreement IMAGE MACHINE.toml WORKDIR SOURCEDIR HOST-VANTOREL
+#   qemu.sh report    TEST-IMAGE MACHINE.toml WORKDIR EXPECTED
+#   qemu.sh machine   TEST-IMAGE MACHINE.toml WORKDIR
+#   qemu.sh agreement TEST-IMAGE MACHINE.toml WORKDIR HOST-VANTOREL
+#   qemu.sh restart   IMAGE MACHINE.toml WORKDIR
 #
-# "report" checks the census against the expectation file (see lib.sh);
+# "report" checks the whole census against the expected one (see lib.sh);
 # "machine" checks that the IRQ vectors and masks are left as they were
 # found; "agreement" checks that the host program's census of the machine
-# file is the same as the one printed under QEMU. The machine file is the
-# one description of the hardware for both.
+# file is the same as the one printed under QEMU, so the machine file is the
+# one description of the hardware for both. These three boot the test build.
+# "restart" boots the floppy as users get it and checks that a key press
+# restarts the machine once the census is complete.
 set -u
 . "$(dirname "$0")/lib.sh"
 
-mode=$1 image=$2 machine=$3 work=$4 srcdir=$5
+mode=$1 image=$2 machine=$3 work=$4
 command -v qemu-system-i386 >/dev/null 2>&1 ||
     skip "QEMU is not installed (apt-get install qemu-system-x86)"
 [ -f "$image" ] || fail "$image has not been built"
@@ -32,26 +35,17 @@ case $mode in
 report)
     run_qemu "$image" "$machine" "$work"
     show
-    check_expectations "$work/report.txt" "$6" "$srcdir" || fail "the census differs from $6"
+    check_crlf "$work/debugcon.txt" || fail "the census was not written with CR LF"
+    check_report "$work/report.txt" "$5" || fail "the census differs from $5"
     ;;
 machine)
     run_qemu "$image" "$machine" "$work"
     show
-    check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found"
+    check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
-    host=$6
+    host=$5
     [ -x "$host" ] || fail "no host program $host"
-    "$host" --help 2>&1 | grep -q -- --machine || skip "the host program has no --machine option yet"
-    # --models lists every type of the machine files, one a line, with
-    # "(no model yet)" where the simulator cannot build it yet.
-    models=$("$host" --models 2>&1)
-    for type in $(sed -n 's/^[ \t]*type[ \t]*=[ \t]*"\([^"]*\)".*/\1/p' "$machine" | sort -u); do
-        line=$(echo "$models" | grep -E "^$type( |\$)")
-        case $line in
-        "" | *"(no model yet)"*) skip "the simulator has no model of type \"$type\" yet" ;;
-        esac
-    done
     run_qemu "$image" "$machine" "$work"
     show
     "$host" --machine "$machine" >"$work/host.txt" 2>"$work/host.err" ||
@@ -62,6 +56,10 @@ agreement)
         cat "$work/diff.txt"
         fail "the simulator's census (-) and QEMU's (+) differ"
     fi
+    ;;
+restart)
+    run_qemu_restart "$image" "$machine" "$work"
+    show
     ;;
 *)
     fail "unknown mode $mode"

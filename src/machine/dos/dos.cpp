@@ -44,10 +44,13 @@ farptr getvect(int n) {
 }
 
 /* Function 25h takes the vector in DS:DX and replaces it with interrupts
- * disabled, so no interrupt sees half of it. */
+ * disabled, so no interrupt sees half of it. It is called with interrupts
+ * disabled as well, for a DOS that would write the two words as they come. */
 void setvect(int n, farptr handler) {
     uint32_t ax = 0x2500 | (uint8_t)n, bx = FARPTR_SEG(handler), cx = 0, dx = FARPTR_OFF(handler);
+    uint32_t flags = rt_irq_save();
     __asm__ volatile("pushw %%ds\n\tmovw %%bx, %%ds\n\t" DOS_CALL "\n\tpopw %%ds"
                      : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)::"memory", "cc");
+    rt_irq_restore(flags);
 }
 }

@@ -14,7 +14,12 @@
  * nothing to chain to, and jumping to address 0 would run the vector table.
  *
  * The private stack is only in use while interrupts are disabled, so one is
- * enough: an interrupt nested inside the chained handler finds it free.
+ * enough: an interrupt nested inside the chained handler finds it free. An
+ * entry that is nonetheless entered on the private stack (a handler of the
+ * non-maskable interrupt that enables interrupts, or a callback that raises
+ * one) stays on it: switching again would start the stack afresh over the
+ * frames still in use below, and lose the saved stack pointer of the entry
+ * it interrupted.
  */
     .code16
     .text
@@ -60,18 +65,29 @@ irq_common:
     movw %cs, %ax
     movw %ax, %ds
     movw %ax, %es
-    movw %ss, irq_saved_ss
+    cld
+    movzwl %bx, %ebx
+    movw %ss, %dx
+    cmpw %ax, %dx
+    jne 1f
+    cmpl $irq_stack, %esp
+    jb 1f
+    cmpl $irq_stack_top, %esp
+    ja 1f
+    pushl %ebx                  /* already on the private stack */
+    calll irqprobe_service
+    addl $4, %esp
+    jmp 2f
+1:  movw %ss, irq_saved_ss
     movl %esp, irq_saved_esp
     movw %ax, %ss
     movl $irq_stack_top, %esp
-    cld
-    movzwl %bx, %ebx
     pushl %ebx
     calll irqprobe_service
     addl $4, %esp
     movw irq_saved_ss, %ss
     movl irq_saved_esp, %esp
-    popw %gs
+2:  popw %gs
     popw %fs
     popw %es
     popw %ds

@@ -2,6 +2,7 @@
  * flag, far memory, the timer wait, and the video and keyboard BIOS. */
 #include "../machine.h"
 #include "rt.h"
+#include "timer.h"
 
 extern "C" {
 
@@ -57,27 +58,9 @@ void pokew(uint16_t seg, uint16_t off, uint16_t value) {
                      : "memory");
 }
 
-/*
- * The 8254's channel 0 runs at 1.193182 MHz with the BIOS's reload of 65536.
- * In mode 3 (square wave, as the IBM BIOS programs it) the counter steps
- * down by 2 at each input clock and runs from the reload to 0 twice per
- * output period, so a count is half a clock and a millisecond 2386.4 counts;
- * the count is then always even. Other BIOSes program mode 2 (rate
- * generator), where the counter steps down by 1 and a millisecond is 1193.2
- * counts. An odd count can only be read in a mode that steps by 1, so the
- * wait starts out assuming steps of 2 and switches for good when it sees one.
- *
- * Between two reads the counter has moved down by the difference, unless it
- * passed 0 and was reloaded; then only the part down to 0 is counted. Both
- * errors can only make the wait longer, whatever the reload value.
- */
-static const uint32_t counts_per_ms_by_two = 2387;
-static const uint32_t counts_per_ms_by_one = 1194;
-static uint8_t timer_steps_by_one;
-
 uint32_t rt_delay_total_ms;
 
-static uint16_t read_timer0(void) {
+uint16_t rt_read_timer0(void) {
     /* The latch command and the two reads belong together: nothing else may
      * touch the channel in between. */
     uint32_t flags = rt_irq_save();
@@ -88,32 +71,10 @@ static uint16_t read_timer0(void) {
     return (uint16_t)(hi << 8 | lo);
 }
 
+/* A busy wait on the timer's counter (timer.cpp): no interrupt needed. */
 void delay(unsigned ms) {
     rt_delay_total_ms += ms;
-    uint32_t passed = 0;
-    uint16_t last = read_timer0();
-    for (;;) {
-        if (last & 1) timer_steps_by_one = 1;
-        uint32_t need =
-            (uint32_t)ms * (timer_steps_by_one ? counts_per_ms_by_one : counts_per_ms_by_two);
-        if (passed >= need) break;
-        uint16_t now = read_timer0();
-        passed += now <= last ? (uint32_t)(last - now) : last;
-        last = now;
-    }
-}
-
-uint32_t rt_wait_for_tick(void) {
-    uint16_t tick = peekw(0x40, 0x6C);
-    uint32_t passed = 0;
-    uint16_t last = read_timer0();
-    while (peekw(0x40, 0x6C) == tick) {
-        uint16_t now = read_timer0();
-        if (now & 1) timer_steps_by_one = 1;
-        passed += now <= last ? (uint32_t)(last - now) : last;
-        last = now;
-    }
-    return passed * 1000 / (timer_steps_by_one ? counts_per_ms_by_one : counts_per_ms_by_two);
+    rt_timer_wait(ms, rt_read_timer0);
 }
 
 /* The BIOS may change any register but the segment ones it returns; the

@@ -40,9 +40,8 @@ void rt_debug_write(const char *buf, size_t len);
  * on this machine. */
 extern uint32_t rt_delay_total_ms;
 
-/* Waits, interrupts enabled, until the BIOS tick count changes; returns the
- * microseconds waited, measured on the timer's counter. */
-uint32_t rt_wait_for_tick(void);
+/* Channel 0's count of the 8254, read through its latch command. */
+uint16_t rt_read_timer0(void);
 
 /* Reads of the CPU state used by the backends. */
 static inline uint16_t rt_cs(void) {

@@ -15,6 +15,7 @@ extern char _end[]; /* end of the program's data, from the linker script */
 #include "../../irqprobe.h"
 #include "../../lib/clib.h"
 #include "format.h"
+#include "timer.h"
 
 #include <stdarg.h>
 
@@ -58,17 +59,113 @@ static void check_engine(void) {
     report("vantorel-test: engine timer calls %u, bios ticks %u", engine_timer_calls, ticks);
 }
 
+/* In irqcheck.S. */
+extern "C" uint32_t rt_test_raise(int line);
+extern "C" const uint16_t rt_test_old_table[16];
+extern "C" volatile uint16_t rt_test_chained[16];
+
+static volatile int16_t raised_line;
+static volatile uint16_t raised_calls, raised_lines;
+static volatile int16_t raise_inside = -1; /* a line the callback raises in its turn */
+static volatile uint32_t raised_inside;
+static void record_line(int irq) {
+    raised_line = (int16_t)irq;
+    raised_calls++;
+    raised_lines |= (uint16_t)(1u << irq);
+    if (raise_inside >= 0) {
+        int inner = raise_inside;
+        raise_inside = -1;
+        raised_inside = rt_test_raise(inner);
+    }
+}
+
+static int irq_vector(int line) {
+    return line < 8 ? 0x08 + line : 0x70 + line - 8;
+}
+
+/* Each entry point, entered through its vector, must call the callback once
+ * with its own line, chain to the handler that was at its own vector, and
+ * come back with the interrupted state whole; so must an entry entered from
+ * the callback of another, on the private stack. Stand-in handlers take the
+ * place of the old ones for the check, and every line stays masked, so no
+ * real interrupt reaches them; the end-of-interrupt an entry sends finds
+ * nothing in service. */
+static int raise_and_check(int line, int inner) {
+    uint16_t before[16];
+    for (int k = 0; k < 16; k++)
+        before[k] = rt_test_chained[k];
+    uint16_t lines = (uint16_t)(1u << line | (inner >= 0 ? 1u << inner : 0));
+    raised_line = -1;
+    raised_calls = raised_lines = 0;
+    raised_inside = 1;
+    raise_inside = (int16_t)inner;
+    int ok = rt_test_raise(line) == 1 && raised_inside == 1 && raised_lines == lines &&
+             raised_calls == (inner >= 0 ? 2 : 1);
+    for (int k = 0; k < 16; k++)
+        if (rt_test_chained[k] != (uint16_t)(before[k] + (lines >> k & 1))) ok = 0;
+    return ok;
+}
+
+static void check_entries(void) {
+    uint32_t flags = rt_irq_save();
+    uint8_t mask0 = inb(0x21), mask1 = inb(0xA1);
+    outb(0x21, 0xFF);
+    outb(0xA1, 0xFF);
+    farptr saved[16];
+    for (int i = 0; i < 16; i++) {
+        saved[i] = getvect(irq_vector(i));
+        setvect(irq_vector(i), FARPTR(rt_cs(), rt_test_old_table[i]));
+    }
+    init_irqprobe(record_line);
+    outb(0x21, 0xFF);
+    outb(0xA1, 0xFF);
+
+    char wrong[64];
+    int n = 0, right = 0;
+    wrong[0] = 0;
+    for (int i = 0; i < 16; i++) {
+        if (raise_and_check(i, -1))
+            right++;
+        else
+            n += snprintf(wrong + n, sizeof wrong - n, " %d", i);
+    }
+    int nested = raise_and_check(3, 12) && raise_and_check(14, 0);
+
+    done_irqprobe();
+    for (int i = 0; i < 16; i++)
+        setvect(irq_vector(i), saved[i]);
+    outb(0x21, mask0);
+    outb(0xA1, mask1);
+    rt_irq_restore(flags);
+    report("vantorel-test: irq entries right: %d of 16; nested: %s%s%s", right,
+           nested ? "right" : "wrong", right == 16 ? "" : "; wrong lines:", wrong);
+}
+
+/* Waits, interrupts enabled, until the BIOS tick count changes; returns the
+ * microseconds waited, measured on the timer's counter. A census that left
+ * the timer's interrupt masked would stop the count: the wait then gives up
+ * after four ticks' time, and the report on the masks shows the fault. */
+static uint32_t wait_for_tick(void) {
+    uint16_t tick = peekw(0x40, 0x6C);
+    uint32_t passed = 0;
+    struct rt_countdown c;
+    rt_countdown_start(&c, rt_read_timer0());
+    while (peekw(0x40, 0x6C) == tick && passed < 220 * rt_counts_per_ms())
+        passed += rt_countdown_step(&c, rt_read_timer0());
+    return passed * 1000 / rt_counts_per_ms();
+}
+
 /* The census runs from one tick of the BIOS clock on; the time from its end
  * to the next tick is measured on the timer's counter and taken off. */
 static uint16_t census_start_tick;
 
 static void start_census_clock(void) {
-    rt_wait_for_tick();
+    wait_for_tick();
     census_start_tick = peekw(0x40, 0x6C);
 }
 
 static uint32_t census_microseconds(void) {
-    uint32_t rest = rt_wait_for_tick();
+    uint32_t rest = wait_for_tick();
     uint16_t ticks = (uint16_t)(peekw(0x40, 0x6C) - census_start_tick);
     /* A tick is 65536 / 1193182 s. */
     return (uint32_t)ticks * 54925UL - rest;
@@ -80,6 +177,7 @@ void rt_init(uint16_t stack_top) {
 #ifdef VANTOREL_TEST_HOOKS
     report_machine("before");
     check_engine();
+    check_entries();
     start_census_clock();
 #endif
 }
