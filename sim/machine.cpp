@@ -9,8 +9,19 @@ namespace sim {
 
 // --- devices ---------------------------------------------------------------
 
+void Device::attach(Machine *machine) {
+    machine_ = machine;
+    ranges_ = io_ranges();
+    ranges_taken_ = true;
+}
+
 bool Device::decodes(uint16_t port, Dir) const {
-    for (const IoRange &r : io_ranges())
+    if (!ranges_taken_) { // not fitted yet
+        for (const IoRange &r : io_ranges())
+            if (r.contains(port)) return true;
+        return false;
+    }
+    for (const IoRange &r : ranges_)
         if (r.contains(port)) return true;
     return false;
 }
