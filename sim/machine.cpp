@@ -323,10 +323,14 @@ void Machine::take_pending_interrupts() {
     while (if_ && master_.int_output()) {
         int ir = master_.acknowledge();
         uint8_t vec;
-        if (master_.cascade_inputs() & (1 << ir))
-            vec = slave_.vector_for(slave_.acknowledge());
-        else
+        if (master_.cascade_inputs() & (1 << ir)) {
+            // The master puts the input's number on the cascade lines; the
+            // slave answers only to its own address. With none answering,
+            // nothing drives the data lines.
+            vec = slave_.slave_id() == ir ? slave_.vector_for(slave_.acknowledge()) : 0xFF;
+        } else {
             vec = master_.vector_for(ir);
+        }
         take_interrupt(vec);
     }
 }
