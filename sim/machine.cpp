@@ -197,16 +197,34 @@ void Machine::out8(uint16_t port, uint8_t value) {
     take_pending_interrupts();
 }
 
-uint16_t Machine::in16(uint16_t port) {
-    bool wide = false;
+// A word access is one 16-bit cycle when a board that decodes the port
+// says it takes 16-bit cycles there. Otherwise, and always at an odd port
+// (the processor splits a word that is not aligned), it is two byte
+// cycles, at port and port+1.
+bool Machine::wide_cycle(uint16_t port, Dir dir) {
+    if (port & 1) return false;
     for (Device *d : bus_)
-        if (d->decodes(port, Dir::Read) && d->decodes16(port)) wide = true;
-    if (!wide) return uint16_t(in8(port) | in8(uint16_t(port + 1)) << 8);
+        if (d->decodes(port, dir) && d->decodes16(port)) return true;
+    return false;
+}
+
+// In a 16-bit cycle a board that decodes the port but answers only byte
+// cycles still drives and takes the low data lines.
+uint16_t Machine::in16(uint16_t port) {
+    if (!wide_cycle(port, Dir::Read)) return uint16_t(in8(port) | in8(uint16_t(port + 1)) << 8);
     stats_.port_accesses++;
     uint16_t value = 0xFFFF;
+    read_drivers_.clear();
     for_decoding(port, Dir::Read, [&](Device &d) {
-        if (d.decodes16(port)) value &= d.in16(port);
+        if (d.decodes16(port)) {
+            value &= d.in16(port);
+        } else {
+            value &= uint16_t(0xFF00 | d.in8(port));
+            read_drivers_.push_back(&d);
+        }
     });
+    for (Device *d : read_drivers_)
+        d->bus_read_done(port, uint8_t(value));
     trace("in16 0x%04X 0x%04X", port, value);
     advance(kMicrosecond);
     take_pending_interrupts();
@@ -214,10 +232,7 @@ uint16_t Machine::in16(uint16_t port) {
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-    bool wide = false;
-    for (Device *d : bus_)
-        if (d->decodes(port, Dir::Write) && d->decodes16(port)) wide = true;
-    if (!wide) {
+    if (!wide_cycle(port, Dir::Write)) {
         out8(port, uint8_t(value));
         out8(uint16_t(port + 1), uint8_t(value >> 8));
         return;
@@ -225,7 +240,10 @@ void Machine::out16(uint16_t port, uint16_t value) {
     stats_.port_accesses++;
     trace("out16 0x%04X 0x%04X", port, value);
     for_decoding(port, Dir::Write, [&](Device &d) {
-        if (d.decodes16(port)) d.out16(port, value);
+        if (d.decodes16(port))
+            d.out16(port, value);
+        else
+            d.out8(port, uint8_t(value));
     });
     advance(kMicrosecond);
     take_pending_interrupts();
@@ -435,12 +453,15 @@ void DosConsole::clear() {
     m_.mem_write16(0x450, 0);
 }
 
+// The BIOS blanks the new bottom row with the attribute of the cell under
+// the cursor, which stands on the bottom row.
 void DosConsole::scroll() {
     uint32_t base = uint32_t(m_.active_text_segment()) * 16;
+    uint8_t attr = m_.mem_read8(base + uint32_t(24 * 80 + col_) * 2 + 1);
     for (int i = 0; i < 80 * 24; i++)
         m_.mem_write16(base + i * 2, m_.mem_read16(base + (i + 80) * 2));
     for (int i = 80 * 24; i < 80 * 25; i++)
-        m_.mem_write16(base + i * 2, 0x0720);
+        m_.mem_write16(base + i * 2, uint16_t(attr << 8 | ' '));
 }
 
 void DosConsole::write(char c) {
