@@ -6,8 +6,8 @@ void Dp8390::reset() {
     cr_ = CR_STP | RD_ABORT;
     isr_ = ISR_RST;
     imr_ = 0;
-    dcr_ &= ~0x04; // loopback select of the data configuration cleared
-    tcr_ = 0;
+    dcr_ &= ~0x04; // long address select: back to dual 16-bit DMA addresses
+    tcr_ &= ~0x06; // out of loopback; the other transmit settings stay
     remote_active_ = false;
     remaining_ = 0;
     transmitting_ = false;
@@ -232,9 +232,13 @@ void Dp8390::write_command(uint8_t v) {
                 set_isr(ISR_PTX);
             });
         }
-    } else if (!transmitting_) {
-        cr_ &= ~CR_TXP;
     }
+    // TXP reads 1 for as long as the frame is being sent; writing 0 to it
+    // does nothing.
+    if (transmitting_)
+        cr_ |= CR_TXP;
+    else
+        cr_ &= ~CR_TXP;
     update_interrupt();
 }
 
