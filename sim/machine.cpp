@@ -120,7 +120,8 @@ void Machine::bios_power_on() {
         set_vector(v, far(kBiosSeg, kDummyIret));
     install_code(far(kBiosSeg, kDummyIret), [] {});
 
-    // IRQ 0: advance the tick count at 0040:006C, then end of interrupt.
+    // IRQ 0: advance the tick count at 0040:006C, call the user timer tick
+    // (INT 1Ch, whose vector programs may take), then end of interrupt.
     set_vector(0x08, far(kBiosSeg, kTimerHandler));
     install_code(far(kBiosSeg, kTimerHandler), [this] {
         uint32_t t = bios_ticks() + 1;
@@ -130,6 +131,7 @@ void Machine::bios_power_on() {
         }
         for (int i = 0; i < 4; i++)
             mem_write8(kTickWord + i, uint8_t(t >> (8 * i)));
+        call_interrupt_handler(vector(0x1C));
         out8(0x20, 0x20);
     });
     // IRQ 1: take the byte from the keyboard controller, end of interrupt.

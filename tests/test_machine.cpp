@@ -1,5 +1,5 @@
-// The simulated PC's own behaviour: how word accesses reach the boards, and
-// how DOS's console scrolls.
+// The simulated PC's own behaviour: how word accesses reach the boards,
+// the BIOS's timer tick and how DOS's console scrolls.
 #include "harness.h"
 
 #include "sim/models/vga.h"
@@ -73,6 +73,23 @@ TEST(Bus, ByteBoardTakesPartInAWordCycle) {
     EXPECT_EQ(narrow.settled, 0x30);
     m.out16(0x300, 0x1234);
     EXPECT_EQ(narrow.written, std::vector<uint8_t>{0x34});
+}
+
+// The BIOS's timer interrupt calls the user timer tick, INT 1Ch, once per
+// tick, before it ends the interrupt.
+TEST(Bios, TimerTickCallsTheUserTick) {
+    sim::Machine m;
+    int calls = 0;
+    uint8_t in_service = 0;
+    m.set_vector(0x1C, sim::far(0x5000, 0));
+    m.install_code(sim::far(0x5000, 0), [&] {
+        calls++;
+        in_service = m.master_pic().isr();
+    });
+    m.advance(sim::kMillisecond * 1000);
+    EXPECT_EQ(uint32_t(calls), m.bios_ticks());
+    EXPECT_EQ(calls, 18);
+    EXPECT_EQ(in_service, 0x01);
 }
 
 // The line the BIOS scrolls in takes the attribute of the cell under the
