@@ -29,27 +29,29 @@ void Pic8259::bios_init(uint8_t vector_base, uint8_t icw3, uint8_t mask) {
     out8(base_ + 1, mask);
 }
 
+// The highest-priority level in service; in special mask mode the masked
+// levels do not count, for priorities and for a non-specific EOI alike.
 int Pic8259::highest_in_service() const {
+    uint8_t counted = special_mask_ ? uint8_t(isr_ & ~imr_) : isr_;
     for (int p = 0; p < 8; p++) {
         int ir = (lowest_ + 1 + p) & 7;
-        if (isr_ & (1 << ir)) return ir;
+        if (counted & (1 << ir)) return ir;
     }
     return -1;
 }
 
 // The request the controller passes on: the highest-priority unmasked one
-// that outranks everything in service. In special mask mode a level whose
-// mask bit is set does not hold off the others. In special fully nested
-// mode a slave's input may interrupt its own service again, for a
-// higher-priority request on the slave.
+// that outranks everything in service. In special fully nested mode a
+// slave's input may interrupt its own service again, for a higher-priority
+// request on the slave.
 int Pic8259::best_request() const {
     uint8_t req = irr_ & ~imr_;
     if (!req) return -1;
-    uint8_t blocking = special_mask_ ? uint8_t(isr_ & ~imr_) : isr_;
+    int in_service = highest_in_service();
     for (int p = 0; p < 8; p++) {
         int ir = (lowest_ + 1 + p) & 7;
         uint8_t bit = uint8_t(1 << ir);
-        if (blocking & bit) {
+        if (ir == in_service) {
             bool slave_again = special_nested_ && (cascade_inputs() & bit) && (req & bit);
             return slave_again ? ir : -1;
         }

@@ -51,7 +51,8 @@ TEST(Pic8259, PollCommand) {
 }
 
 // In special mask mode a level that is in service but masked no longer
-// holds off the lower ones; out of it, fully nested priorities rule again.
+// holds off the lower ones, nor takes a non-specific EOI; out of it, fully
+// nested priorities rule again.
 TEST(Pic8259, SpecialMaskMode) {
     Master m;
     m.pic.set_input(3, true);
@@ -63,7 +64,8 @@ TEST(Pic8259, SpecialMaskMode) {
     m.pic.out8(0x20, 0x68); // set special mask mode
     EXPECT_TRUE(m.pic.int_output());
     EXPECT_EQ(m.pic.acknowledge(), 5);
-    m.pic.out8(0x20, 0x65); // specific EOI for level 5
+    m.pic.out8(0x20, 0x20); // a non-specific EOI passes over the masked level
+    EXPECT_EQ(m.pic.isr(), 0x08);
     m.pic.out8(0x20, 0x48); // reset special mask mode
     m.pic.set_input(6, true);
     EXPECT_FALSE(m.pic.int_output()) << "level 3 in service holds off level 6";
