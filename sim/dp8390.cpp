@@ -192,7 +192,8 @@ void Dp8390::write_command(uint8_t v) {
     // STP and STA: stop wins; a start clears the reset status.
     if (v & CR_STP) {
         cr_ = uint8_t((v & ~CR_STA) | CR_STP);
-        isr_ |= ISR_RST; // no packet in progress, so the stop is immediate
+        // A frame being sent is finished first; nothing is ever received.
+        if (!transmitting_) isr_ |= ISR_RST;
     } else if (v & CR_STA) {
         cr_ = uint8_t(v & ~CR_STP);
         isr_ &= ~ISR_RST;
@@ -229,7 +230,7 @@ void Dp8390::write_command(uint8_t v) {
                 transmitting_ = false;
                 cr_ &= ~CR_TXP;
                 tsr_ = 0x01; // transmitted without collisions
-                set_isr(ISR_PTX);
+                set_isr(uint8_t(ISR_PTX | (cr_ & CR_STP ? ISR_RST : 0)));
             });
         }
     }

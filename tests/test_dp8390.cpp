@@ -114,7 +114,8 @@ TEST(Dp8390, ResetEndsATransmissionWithoutCompletion) {
 }
 
 // TXP reads 1 while the frame goes out, whatever is written to the
-// command register meanwhile, and clears when the frame has been sent.
+// command register meanwhile, and clears when the frame has been sent; a
+// stop command takes effect once the frame is out.
 TEST(Dp8390, TransmitBitHeldUntilTheFrameIsSent) {
     std::vector<std::function<void()>> later;
     std::vector<uint8_t> mem(0x10000, 0);
@@ -127,10 +128,13 @@ TEST(Dp8390, TransmitBitHeldUntilTheFrameIsSent) {
     chip.write(0x00, 0x62); // page 1, no TXP
     chip.write(0x00, 0x22);
     EXPECT_EQ(chip.read(0x00), 0x26);
+    chip.write(0x00, 0x21); // stop: the frame still goes out first
+    EXPECT_EQ(chip.read(0x00), 0x25);
+    EXPECT_EQ(chip.read(0x07), 0x00);
     ASSERT_EQ(later.size(), 1u) << "one frame";
     later[0]();
-    EXPECT_EQ(chip.read(0x00), 0x22);
-    EXPECT_EQ(chip.read(0x07) & 0x02, 0x02);
+    EXPECT_EQ(chip.read(0x00), 0x21);
+    EXPECT_EQ(chip.read(0x07), 0x82) << "sent, then in the reset state";
 }
 
 // A reset takes the controller out of loopback and to dual 16-bit DMA
