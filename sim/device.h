@@ -46,14 +46,16 @@ class Device {
     // Short human-readable identity, e.g. "parallel at 0x378".
     virtual std::string describe() const = 0;
 
-    // The port ranges the board is set to occupy. Used to refuse machines
-    // whose boards overlap, and by the default decoding below.
+    // The port ranges the board is set to occupy: fixed when the board is
+    // built, as its jumpers are. Used to refuse machines whose boards
+    // overlap, and by the default decoding below.
     virtual std::vector<IoRange> io_ranges() const { return {}; }
 
     // Whether the board takes part in a bus cycle at this port right now.
-    // Boards whose decoding changes at run time (a card that is activated
-    // later, one that listens to writes but answers reads only in certain
-    // states) override this.
+    // By default: whether the port lies in io_ranges(), as they stood when
+    // the board was fitted. Boards whose decoding changes at run time (a
+    // card that is activated later, one that listens to writes but answers
+    // reads only in certain states) override this.
     virtual bool decodes(uint16_t port, Dir dir) const;
 
     // Whether the board answers a 16-bit cycle at this port itself. When it
@@ -78,7 +80,8 @@ class Device {
     // Power-on state. Called once the board is attached to its machine.
     virtual void reset() {}
 
-    void attach(Machine *machine) { machine_ = machine; }
+    // Fits the board into `machine`; the bus decodes its ranges from now on.
+    void attach(Machine *machine);
 
   protected:
     Machine &machine() const { return *machine_; }
@@ -94,6 +97,10 @@ class Device {
 
   private:
     Machine *machine_ = nullptr;
+    // io_ranges() taken once when the board is fitted: every bus cycle asks
+    // every board whether it decodes the port.
+    std::vector<IoRange> ranges_;
+    bool ranges_taken_ = false;
 };
 
 } // namespace sim

@@ -6,8 +6,8 @@ void Dp8390::reset() {
     cr_ = CR_STP | RD_ABORT;
     isr_ = ISR_RST;
     imr_ = 0;
-    dcr_ &= ~0x04; // loopback select of the data configuration cleared
-    tcr_ = 0;
+    dcr_ &= ~0x04; // long address select: back to dual 16-bit DMA addresses
+    tcr_ &= ~0x06; // out of loopback; the other transmit settings stay
     remote_active_ = false;
     remaining_ = 0;
     transmitting_ = false;
@@ -192,7 +192,8 @@ void Dp8390::write_command(uint8_t v) {
     // STP and STA: stop wins; a start clears the reset status.
     if (v & CR_STP) {
         cr_ = uint8_t((v & ~CR_STA) | CR_STP);
-        isr_ |= ISR_RST; // no packet in progress, so the stop is immediate
+        // A frame being sent is finished first; nothing is ever received.
+        if (!transmitting_) isr_ |= ISR_RST;
     } else if (v & CR_STA) {
         cr_ = uint8_t(v & ~CR_STP);
         isr_ &= ~ISR_RST;
@@ -229,12 +230,16 @@ void Dp8390::write_command(uint8_t v) {
                 transmitting_ = false;
                 cr_ &= ~CR_TXP;
                 tsr_ = 0x01; // transmitted without collisions
-                set_isr(ISR_PTX);
+                set_isr(uint8_t(ISR_PTX | (cr_ & CR_STP ? ISR_RST : 0)));
             });
         }
-    } else if (!transmitting_) {
-        cr_ &= ~CR_TXP;
     }
+    // TXP reads 1 for as long as the frame is being sent; writing 0 to it
+    // does nothing.
+    if (transmitting_)
+        cr_ |= CR_TXP;
+    else
+        cr_ &= ~CR_TXP;
     update_interrupt();
 }
 

@@ -9,8 +9,19 @@ namespace sim {
 
 // --- devices ---------------------------------------------------------------
 
+void Device::attach(Machine *machine) {
+    machine_ = machine;
+    ranges_ = io_ranges();
+    ranges_taken_ = true;
+}
+
 bool Device::decodes(uint16_t port, Dir) const {
-    for (const IoRange &r : io_ranges())
+    if (!ranges_taken_) { // not fitted yet
+        for (const IoRange &r : io_ranges())
+            if (r.contains(port)) return true;
+        return false;
+    }
+    for (const IoRange &r : ranges_)
         if (r.contains(port)) return true;
     return false;
 }
@@ -109,7 +120,8 @@ void Machine::bios_power_on() {
         set_vector(v, far(kBiosSeg, kDummyIret));
     install_code(far(kBiosSeg, kDummyIret), [] {});
 
-    // IRQ 0: advance the tick count at 0040:006C, then end of interrupt.
+    // IRQ 0: advance the tick count at 0040:006C, call the user timer tick
+    // (INT 1Ch, whose vector programs may take), then end of interrupt.
     set_vector(0x08, far(kBiosSeg, kTimerHandler));
     install_code(far(kBiosSeg, kTimerHandler), [this] {
         uint32_t t = bios_ticks() + 1;
@@ -119,6 +131,7 @@ void Machine::bios_power_on() {
         }
         for (int i = 0; i < 4; i++)
             mem_write8(kTickWord + i, uint8_t(t >> (8 * i)));
+        call_interrupt_handler(vector(0x1C));
         out8(0x20, 0x20);
     });
     // IRQ 1: take the byte from the keyboard controller, end of interrupt.
@@ -186,16 +199,34 @@ void Machine::out8(uint16_t port, uint8_t value) {
     take_pending_interrupts();
 }
 
-uint16_t Machine::in16(uint16_t port) {
-    bool wide = false;
+// A word access is one 16-bit cycle when a board that decodes the port
+// says it takes 16-bit cycles there. Otherwise, and always at an odd port
+// (the processor splits a word that is not aligned), it is two byte
+// cycles, at port and port+1.
+bool Machine::wide_cycle(uint16_t port, Dir dir) {
+    if (port & 1) return false;
     for (Device *d : bus_)
-        if (d->decodes(port, Dir::Read) && d->decodes16(port)) wide = true;
-    if (!wide) return uint16_t(in8(port) | in8(uint16_t(port + 1)) << 8);
+        if (d->decodes(port, dir) && d->decodes16(port)) return true;
+    return false;
+}
+
+// In a 16-bit cycle a board that decodes the port but answers only byte
+// cycles still drives and takes the low data lines.
+uint16_t Machine::in16(uint16_t port) {
+    if (!wide_cycle(port, Dir::Read)) return uint16_t(in8(port) | in8(uint16_t(port + 1)) << 8);
     stats_.port_accesses++;
     uint16_t value = 0xFFFF;
+    read_drivers_.clear();
     for_decoding(port, Dir::Read, [&](Device &d) {
-        if (d.decodes16(port)) value &= d.in16(port);
+        if (d.decodes16(port)) {
+            value &= d.in16(port);
+        } else {
+            value &= uint16_t(0xFF00 | d.in8(port));
+            read_drivers_.push_back(&d);
+        }
     });
+    for (Device *d : read_drivers_)
+        d->bus_read_done(port, uint8_t(value));
     trace("in16 0x%04X 0x%04X", port, value);
     advance(kMicrosecond);
     take_pending_interrupts();
@@ -203,10 +234,7 @@ uint16_t Machine::in16(uint16_t port) {
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-    bool wide = false;
-    for (Device *d : bus_)
-        if (d->decodes(port, Dir::Write) && d->decodes16(port)) wide = true;
-    if (!wide) {
+    if (!wide_cycle(port, Dir::Write)) {
         out8(port, uint8_t(value));
         out8(uint16_t(port + 1), uint8_t(value >> 8));
         return;
@@ -214,7 +242,10 @@ void Machine::out16(uint16_t port, uint16_t value) {
     stats_.port_accesses++;
     trace("out16 0x%04X 0x%04X", port, value);
     for_decoding(port, Dir::Write, [&](Device &d) {
-        if (d.decodes16(port)) d.out16(port, value);
+        if (d.decodes16(port))
+            d.out16(port, value);
+        else
+            d.out8(port, uint8_t(value));
     });
     advance(kMicrosecond);
     take_pending_interrupts();
@@ -312,10 +343,14 @@ void Machine::take_pending_interrupts() {
     while (if_ && master_.int_output()) {
         int ir = master_.acknowledge();
         uint8_t vec;
-        if (master_.cascade_inputs() & (1 << ir))
-            vec = slave_.vector_for(slave_.acknowledge());
-        else
+        if (master_.cascade_inputs() & (1 << ir)) {
+            // The master puts the input's number on the cascade lines; the
+            // slave answers only to its own address. With none answering,
+            // nothing drives the data lines.
+            vec = slave_.slave_id() == ir ? slave_.vector_for(slave_.acknowledge()) : 0xFF;
+        } else {
             vec = master_.vector_for(ir);
+        }
         take_interrupt(vec);
     }
 }
@@ -420,12 +455,15 @@ void DosConsole::clear() {
     m_.mem_write16(0x450, 0);
 }
 
+// The BIOS blanks the new bottom row with the attribute of the cell under
+// the cursor, which stands on the bottom row.
 void DosConsole::scroll() {
     uint32_t base = uint32_t(m_.active_text_segment()) * 16;
+    uint8_t attr = m_.mem_read8(base + uint32_t(24 * 80 + col_) * 2 + 1);
     for (int i = 0; i < 80 * 24; i++)
         m_.mem_write16(base + i * 2, m_.mem_read16(base + (i + 80) * 2));
     for (int i = 80 * 24; i < 80 * 25; i++)
-        m_.mem_write16(base + i * 2, 0x0720);
+        m_.mem_write16(base + i * 2, uint16_t(attr << 8 | ' '));
 }
 
 void DosConsole::write(char c) {

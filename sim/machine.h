@@ -162,6 +162,7 @@ class Machine {
     void update_pic_inputs(int line);
     void bios_power_on();
     template <class F> void for_decoding(uint16_t port, Dir dir, F &&f);
+    bool wide_cycle(uint16_t port, Dir dir);
     // Whether a board decodes the colour text buffer at 0xB8000 now.
     bool colour_adapter_fitted() const;
 

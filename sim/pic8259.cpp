@@ -14,9 +14,11 @@ void Pic8259::reset() {
     inputs_ = irr_ = isr_ = 0;
     imr_ = 0xFF;
     icw2_ = icw3_ = 0;
+    level_mode_ = need_icw4_ = auto_eoi_ = special_nested_ = false;
+    single_ = true;
     init_step_ = 0;
     lowest_ = 7;
-    read_isr_ = false;
+    read_isr_ = rotate_in_aeoi_ = poll_ = special_mask_ = false;
 }
 
 void Pic8259::bios_init(uint8_t vector_base, uint8_t icw3, uint8_t mask) {
@@ -27,22 +29,33 @@ void Pic8259::bios_init(uint8_t vector_base, uint8_t icw3, uint8_t mask) {
     out8(base_ + 1, mask);
 }
 
+// The highest-priority level in service; in special mask mode the masked
+// levels do not count, for priorities and for a non-specific EOI alike.
 int Pic8259::highest_in_service() const {
+    uint8_t counted = special_mask_ ? uint8_t(isr_ & ~imr_) : isr_;
     for (int p = 0; p < 8; p++) {
         int ir = (lowest_ + 1 + p) & 7;
-        if (isr_ & (1 << ir)) return ir;
+        if (counted & (1 << ir)) return ir;
     }
     return -1;
 }
 
+// The request the controller passes on: the highest-priority unmasked one
+// that outranks everything in service. In special fully nested mode a
+// slave's input may interrupt its own service again, for a higher-priority
+// request on the slave.
 int Pic8259::best_request() const {
     uint8_t req = irr_ & ~imr_;
     if (!req) return -1;
     int in_service = highest_in_service();
-    int limit = in_service < 0 ? 8 : priority_of(in_service);
-    for (int p = 0; p < limit; p++) {
+    for (int p = 0; p < 8; p++) {
         int ir = (lowest_ + 1 + p) & 7;
-        if (req & (1 << ir)) return ir;
+        uint8_t bit = uint8_t(1 << ir);
+        if (ir == in_service) {
+            bool slave_again = special_nested_ && (cascade_inputs() & bit) && (req & bit);
+            return slave_again ? ir : -1;
+        }
+        if (req & bit) return ir;
     }
     return -1;
 }
@@ -75,7 +88,15 @@ int Pic8259::acknowledge() {
     return ir;
 }
 
+// After a poll command the next read is taken as an interrupt acknowledge:
+// bit 7 tells whether a request was waiting, bits 2..0 its level, which is
+// now in service.
 uint8_t Pic8259::in8(uint16_t port) {
+    if (poll_) {
+        poll_ = false;
+        if (best_request() < 0) return 0x00;
+        return uint8_t(0x80 | acknowledge());
+    }
     if (port == base_) return read_isr_ ? isr_ : irr_;
     return imr_;
 }
@@ -90,11 +111,13 @@ void Pic8259::out8(uint16_t port, uint8_t v) {
             isr_ = 0;
             irr_ = level_mode_ ? inputs_ : 0;
             lowest_ = 7;
-            read_isr_ = false;
-            auto_eoi_ = false;
+            read_isr_ = poll_ = special_mask_ = false;
+            auto_eoi_ = special_nested_ = false; // ICW4 functions, unless ICW4 follows
             init_step_ = 2;
         } else if (v & 0x08) { // OCW3
             if (v & 0x02) read_isr_ = v & 0x01;
+            if (v & 0x40) special_mask_ = v & 0x20;
+            poll_ = v & 0x04;
         } else { // OCW2
             int cmd = v >> 5, level = v & 7;
             switch (cmd) {
@@ -141,6 +164,7 @@ void Pic8259::out8(uint16_t port, uint8_t v) {
         break;
     case 4:
         auto_eoi_ = v & 0x02;
+        special_nested_ = v & 0x10;
         init_step_ = 0;
         break;
     default:

@@ -1,10 +1,12 @@
 // Intel 8259A programmable interrupt controller.
 //
 // Edge-triggered requests (a request is latched on a rising edge of its
-// input and dropped again if the input falls before it is acknowledged),
-// the interrupt mask, in-service bits with fully nested priorities and
-// rotation, the initialization sequence ICW1..ICW4, and OCW2/OCW3 (EOI
-// commands, IRR/ISR reads). The cascade is wired by the machine.
+// input and dropped again if the input falls before it is acknowledged)
+// or level-triggered ones, the interrupt mask, in-service bits with fully
+// nested priorities (special fully nested on a master) and rotation, the
+// initialization sequence ICW1..ICW4, OCW2 (EOI and priority commands) and
+// OCW3 (IRR/ISR reads, the poll command, special mask mode). The cascade
+// is wired by the machine.
 #pragma once
 
 #include "device.h"
@@ -32,8 +34,11 @@ class Pic8259 : public Device {
     int acknowledge();
     // The vector this controller puts on the bus for input IRn.
     uint8_t vector_for(int ir) const { return uint8_t((icw2_ & 0xF8) | ir); }
-    // The inputs that have slaves on them (ICW3 of a master).
-    uint8_t cascade_inputs() const { return icw3_; }
+    // The inputs that have slaves on them (ICW3 of a master in cascade
+    // mode; none in single mode).
+    uint8_t cascade_inputs() const { return single_ ? 0 : icw3_; }
+    // The cascade address a slave answers to (ICW3 of a slave).
+    int slave_id() const { return icw3_ & 7; }
 
     uint8_t imr() const { return imr_; }
     uint8_t irr() const { return irr_; }
@@ -47,7 +52,6 @@ class Pic8259 : public Device {
     void bios_init(uint8_t vector_base, uint8_t icw3, uint8_t mask);
 
   private:
-    int priority_of(int ir) const { return (ir - lowest_ - 1) & 7; } // 0 = highest
     int best_request() const;
     int highest_in_service() const;
     void changed() {
@@ -59,10 +63,13 @@ class Pic8259 : public Device {
     uint8_t inputs_ = 0, irr_ = 0, isr_ = 0, imr_ = 0xFF;
     uint8_t icw2_ = 0, icw3_ = 0;
     bool level_mode_ = false, need_icw4_ = false, single_ = true, auto_eoi_ = false;
-    int init_step_ = 0; // 0: operating; 2, 3, 4: next ICW expected
-    int lowest_ = 7;    // the input with the lowest priority
+    bool special_nested_ = false; // ICW4 SFNM
+    int init_step_ = 0;           // 0: operating; 2, 3, 4: next ICW expected
+    int lowest_ = 7;              // the input with the lowest priority
     bool read_isr_ = false;
     bool rotate_in_aeoi_ = false;
+    bool poll_ = false;         // the next read is a poll
+    bool special_mask_ = false; // OCW3 SMM
 };
 
 } // namespace sim

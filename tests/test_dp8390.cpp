@@ -113,4 +113,40 @@ TEST(Dp8390, ResetEndsATransmissionWithoutCompletion) {
     }
 }
 
+// TXP reads 1 while the frame goes out, whatever is written to the
+// command register meanwhile, and clears when the frame has been sent; a
+// stop command takes effect once the frame is out.
+TEST(Dp8390, TransmitBitHeldUntilTheFrameIsSent) {
+    std::vector<std::function<void()>> later;
+    std::vector<uint8_t> mem(0x10000, 0);
+    sim::Dp8390 chip{
+        {[&](uint16_t a) { return mem[a]; }, [&](uint16_t a, uint8_t v) { mem[a] = v; }, nullptr,
+         [&](sim::Time, std::function<void()> fn) { later.push_back(std::move(fn)); }}};
+    chip.write(0x00, 0x22);
+    chip.write(0x05, 60);
+    chip.write(0x00, 0x26);
+    chip.write(0x00, 0x62); // page 1, no TXP
+    chip.write(0x00, 0x22);
+    EXPECT_EQ(chip.read(0x00), 0x26);
+    chip.write(0x00, 0x21); // stop: the frame still goes out first
+    EXPECT_EQ(chip.read(0x00), 0x25);
+    EXPECT_EQ(chip.read(0x07), 0x00);
+    ASSERT_EQ(later.size(), 1u) << "one frame";
+    later[0]();
+    EXPECT_EQ(chip.read(0x00), 0x21);
+    EXPECT_EQ(chip.read(0x07), 0x82) << "sent, then in the reset state";
+}
+
+// A reset takes the controller out of loopback and to dual 16-bit DMA
+// addresses; the other transmit and data settings stay as they were.
+TEST(Dp8390, ResetClearsOnlyLoopbackAndLongAddresses) {
+    Nic n;
+    n.chip.write(0x0D, 0x1F); // TCR
+    n.chip.write(0x0E, 0x7F); // DCR
+    n.chip.reset();
+    n.chip.write(0x00, 0xA1); // page 2
+    EXPECT_EQ(n.chip.read(0x0D), 0xE0 | 0x19);
+    EXPECT_EQ(n.chip.read(0x0E), 0x80 | 0x7B);
+}
+
 } // namespace

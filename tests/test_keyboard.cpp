@@ -188,6 +188,26 @@ TEST(KeyboardModel, CommandByte) {
     EXPECT_FALSE(pc.m.irq_level(1));
 }
 
+// A reset (power cycle) ends what was under way: a byte the firmware had
+// not taken yet and bytes already on the cable never reach the host.
+TEST(KeyboardModel, ResetDropsWhatIsUnderWay) {
+    test::Pc pc;
+    auto &kbd = pc.add<Keyboard>();
+    pc.start();
+    pc.m.out8(0x21, 0xFF);
+    pc.m.out8(0x60, 0xEE);
+    kbd.type(0x1E, pc.m.now() + kMillisecond);
+    pc.m.advance(Keyboard::kTakeTime);
+    pc.m.out8(0x64, 0x20);
+    kbd.reset();
+    pc.m.advance(10 * kMillisecond);
+    EXPECT_EQ(pc.m.in8(0x64) & 0x03, 0x00);
+    EXPECT_FALSE(pc.m.irq_level(1));
+    pc.m.out8(0x60, 0xEE);
+    pc.m.advance(Keyboard::kTakeTime + Keyboard::kAnswerTime);
+    EXPECT_EQ(pc.m.in8(0x60), 0xEE) << "and the keyboard answers again";
+}
+
 TEST(KeyboardFactory, RefusesLinesOutsideTheControllers) {
     const sim::ModelFactory *make = sim::find_model("keyboard");
     ASSERT_NE(make, nullptr);

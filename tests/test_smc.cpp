@@ -167,6 +167,27 @@ TEST(SmcModel, InterruptLineFollowsEnableAndConfiguration) {
     EXPECT_TRUE(m.irq_level(3));
 }
 
+// Bit 7 of the control register holds the controller in reset for as long
+// as it is set: it takes no register writes meanwhile and reports the reset
+// once released.
+TEST(SmcModel, ResetBitHoldsTheController) {
+    test::Pc pc;
+    pc.add<SmcUltra>(board(0x240, 11, 0xD8000, 32));
+    pc.start();
+    sim::Machine &m = pc.m;
+    m.out8(0x250, 0x22); // start: the reset status clears
+    ASSERT_EQ(m.in8(0x257), 0x00);
+    m.out8(0x240, 0x80 | 0x2C);
+    EXPECT_EQ(m.in8(0x257), 0x00) << "not reported while held";
+    m.out8(0x250, 0x22);
+    m.out8(0x25F, 0x40);
+    EXPECT_EQ(m.in8(0x250), 0x21);
+    m.out8(0x240, 0x2C);
+    EXPECT_EQ(m.in8(0x257), 0x80);
+    m.out8(0x250, 0xA1); // page 2: the mask stayed clear
+    EXPECT_EQ(m.in8(0x25F), 0x80);
+}
+
 // The shared memory answers at its configured address and size once the
 // control register enables it.
 TEST(SmcModel, SharedMemoryWindow) {

@@ -20,6 +20,13 @@ constexpr uint8_t kAck = 0xFA, kEcho = 0xEE, kResend = 0xFE, kSelfTestOk = 0xAA;
 // As the BIOS leaves it: keyboard enabled, its interrupt on, translation
 // on, self test passed.
 void Keyboard::reset() {
+    // Nothing under way survives: neither the firmware's next step nor a
+    // byte on the cable.
+    for (uint64_t *event : {&take_event_, &pump_event_}) {
+        if (*event) machine().clock().cancel(*event);
+        *event = 0;
+    }
+    generation_++;
     command_ = kCmdInterrupt | kCmdSystem | kCmdTranslate;
     out_ = in_ = last_sent_ = 0;
     obf_ = ibf_ = in_is_command_ = last_was_command_ = false;
@@ -152,7 +159,9 @@ void Keyboard::type(uint8_t code, Time at) {
 }
 
 void Keyboard::send_at(uint8_t b, Time at) {
-    machine().clock().schedule(at, [this, b] { arrive(b); });
+    machine().clock().schedule(at, [this, b, generation = generation_] {
+        if (generation == generation_) arrive(b);
+    });
 }
 
 // A byte from the keyboard has come over the cable. It goes to the

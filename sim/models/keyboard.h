@@ -77,6 +77,7 @@ class Keyboard : public Device {
     int reply_ = -1;                    // the controller's own reply, waiting
     std::deque<uint8_t> from_keyboard_; // arrived, waiting for the output buffer
     uint64_t take_event_ = 0, pump_event_ = 0;
+    uint32_t generation_ = 0; // counts resets; a byte sent before one is lost
 };
 
 } // namespace sim

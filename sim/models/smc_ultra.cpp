@@ -109,7 +109,7 @@ void SmcUltra::out8(uint16_t port, uint8_t v) {
     switch (off) {
     case kControl:
         regs_[kControl] = v;
-        if (v & kReset) nic_.reset();
+        nic_.set_reset(v & kReset);
         break;
     case kIcr:
         regs_[kIcr] = v | kBit16;

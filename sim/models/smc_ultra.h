@@ -2,9 +2,10 @@
 // controller.
 //
 // The board register block takes base+0x00..0x0F:
-//   0x00      control: bit 7 resets the controller, bit 6 enables the shared
-//             memory, bits 0-5 hold address bits 13-18 (loaded from the
-//             setup at power-on, as a WD8003-style memory select register)
+//   0x00      control: bit 7 holds the controller in reset, bit 6 enables
+//             the shared memory, bits 0-5 hold address bits 13-18 (loaded
+//             from the setup at power-on, as a WD8003-style memory select
+//             register)
 //   0x01      interface configuration: bit 0 reads 1 (a 16-bit board),
 //             the other bits are a latch
 //   0x02-0x03 reserved, read 0
