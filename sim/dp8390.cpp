@@ -2,6 +2,16 @@
 
 namespace sim {
 
+Dp8390::Hooks Dp8390::buffer_hooks(std::vector<uint8_t> &buffer,
+                                   std::function<void(bool)> interrupt,
+                                   std::function<void(Time, std::function<void()>)> after) {
+    return {[&buffer](uint16_t a) { return a < buffer.size() ? buffer[a] : uint8_t(0xFF); },
+            [&buffer](uint16_t a, uint8_t v) {
+                if (a < buffer.size()) buffer[a] = v;
+            },
+            std::move(interrupt), std::move(after)};
+}
+
 void Dp8390::reset() {
     cr_ = CR_STP | RD_ABORT;
     isr_ = ISR_RST;

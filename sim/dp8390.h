@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace sim {
 
@@ -85,6 +86,11 @@ class Dp8390 {
         ISR_RST = 0x80,
     };
     enum : uint8_t { DCR_WTS = 0x01 };
+
+    // Hooks for a controller whose local memory is a plain buffer on the
+    // board: addresses beyond the buffer read 0xFF and take no writes.
+    static Hooks buffer_hooks(std::vector<uint8_t> &buffer, std::function<void(bool)> interrupt,
+                              std::function<void(Time, std::function<void()>)> after);
 
     explicit Dp8390(Hooks hooks) : hooks_(std::move(hooks)) { reset(); }
 

@@ -40,16 +40,13 @@ bool HpPlus::mem_ok(int64_t mem) {
 }
 
 HpPlus::HpPlus(const Settings &s)
-    : s_(s), nic_({[this](uint16_t a) { return a < ram_.size() ? ram_[a] : uint8_t(0xFF); },
-                   [this](uint16_t a, uint8_t v) {
-                       if (a < ram_.size()) ram_[a] = v;
-                   },
-                   [this](bool level) {
-                       nic_int_ = level;
-                       update_irq();
-                   },
-                   clock_hook()}),
-      ram_(kBuffer, 0) {
+    : s_(s), ram_(kBuffer, 0), nic_(Dp8390::buffer_hooks(
+                                   ram_,
+                                   [this](bool level) {
+                                       nic_int_ = level;
+                                       update_irq();
+                                   },
+                                   clock_hook())) {
     if (!irq_ok(s.irq)) throw std::invalid_argument("IRQ the board cannot use");
     if (!mem_ok(s.mem)) throw std::invalid_argument("memory address the board cannot express");
 }

@@ -47,16 +47,13 @@ int SmcUltra::mem_config(uint32_t mem, int pages) {
 }
 
 SmcUltra::SmcUltra(const Settings &s)
-    : s_(s), nic_({[this](uint16_t a) { return a < ram_.size() ? ram_[a] : uint8_t(0xFF); },
-                   [this](uint16_t a, uint8_t v) {
-                       if (a < ram_.size()) ram_[a] = v;
-                   },
-                   [this](bool level) {
-                       nic_int_ = level;
-                       update_irq();
-                   },
-                   clock_hook()}),
-      ram_(kLocalMemory, 0) {
+    : s_(s), ram_(kLocalMemory, 0), nic_(Dp8390::buffer_hooks(
+                                        ram_,
+                                        [this](bool level) {
+                                            nic_int_ = level;
+                                            update_irq();
+                                        },
+                                        clock_hook())) {
     if (irq_config(s.irq) < 0) throw std::invalid_argument("IRQ not in the board's table");
     if (mem_config(s.mem, s.pages) < 0) throw std::invalid_argument("memory not expressible");
 }

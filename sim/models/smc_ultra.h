@@ -81,8 +81,8 @@ class SmcUltra : public Device {
     void update_irq();
 
     Settings s_;
+    std::vector<uint8_t> ram_; // before the controller, whose hooks refer to it
     Dp8390 nic_;
-    std::vector<uint8_t> ram_;
     uint8_t regs_[8] = {};    // 0x00..0x07
     uint8_t station_[8] = {}; // 0x08..0x0F, station-address set
     uint8_t alt_[8] = {};     // 0x08..0x0F, configuration set
