@@ -213,9 +213,12 @@ TEST_F(Cli, TraceWritesEveryAccess) {
         f >> time >> op >> a >> b >> rest;
         SCOPED_TRACE(line);
         EXPECT_EQ(time.size() - time.find('.'), 4u);
-        EXPECT_NE(std::string(" in8 out8 in16 out16 int delay ").find(" " + op + " "),
+        EXPECT_NE(std::string(" in8 out8 in16 out16 int delay probe ").find(" " + op + " "),
                   std::string::npos);
-        if (op == "delay" || op == "int") {
+        if (op == "probe") {
+            EXPECT_EQ(a.substr(a.size() - 6), "_probe");
+            EXPECT_TRUE(b.empty() || b.rfind("0x", 0) == 0);
+        } else if (op == "delay" || op == "int") {
             EXPECT_EQ(a.size(), op == "int" ? 4u : std::strspn(a.c_str(), "0123456789"));
             EXPECT_EQ(b, "");
         } else {

@@ -122,6 +122,13 @@ uint16_t bios_getkey(void) {
     return 0;
 }
 
+void probe_mark(const char *probe, int port) {
+    if (port < 0)
+        machine().trace("probe %s", probe);
+    else
+        machine().trace("probe %s 0x%X", probe, unsigned(port));
+}
+
 farptr irqprobe_entry(int line) {
     return simhost::entry_address(line);
 }
