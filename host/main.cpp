@@ -1,5 +1,6 @@
 // vantorel on Linux: the census of a simulated PC/AT described by a machine
 // file, or by the embedded default machine.
+#include "host/emulator.h"
 #include "host/machine_file.h"
 #include "host/screen.h"
 #include "src/machine/sim.h"
@@ -31,11 +32,14 @@ const char kUsage[] =
     "                       wall time on standard error\n"
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
+    "      --emulator NAME  print what makes emulator NAME (qemu or bochs) build\n"
+    "                       the machine, and exit\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
     "Exit status: the program's (0) after a census, 2 for bad usage or a bad\n"
-    "machine file, 3 when the simulated machine faults.\n";
+    "machine file (or one the emulator cannot build), 3 when the simulated\n"
+    "machine faults.\n";
 
 int usage_error(const std::string &what) {
     std::fprintf(stderr, "vantorel: %s\n", what.c_str());
@@ -53,6 +57,7 @@ std::string option_text(char **argv) {
 
 struct Options {
     const char *machine = nullptr;
+    const char *emulator = nullptr;
     const char *trace = nullptr;
     bool screen = false;
     bool stats = false;
@@ -62,15 +67,36 @@ struct Options {
     bool version = false;
 };
 
+vantorel::MachineFile machine_file(const Options &o) {
+    return o.machine ? vantorel::read_machine_file(o.machine)
+                     : vantorel::parse_machine(vantorel::default_machine_toml,
+                                               vantorel::default_machine_name);
+}
+
+// Prints the emulator's description of the machine. The machine is built
+// first, so that a file the simulator refuses is refused here too.
+int emulator_description(const Options &o) {
+    std::string text;
+    try {
+        vantorel::MachineFile file = machine_file(o);
+        sim::Machine m;
+        vantorel::build_machine(file, m);
+        vantorel::EmulatorRun run;
+        text = std::string(o.emulator) == "qemu" ? vantorel::qemu_command(file, run) + "\n"
+                                                 : vantorel::bochs_config(file, run);
+    } catch (const sim::ConfigError &e) {
+        std::fprintf(stderr, "vantorel: %s\n", e.what());
+        return kBadInput;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
 int census(const Options &o) {
     auto wall_start = std::chrono::steady_clock::now();
     sim::Machine m;
     try {
-        vantorel::MachineFile file = o.machine
-                                         ? vantorel::read_machine_file(o.machine)
-                                         : vantorel::parse_machine(vantorel::default_machine_toml,
-                                                                   vantorel::default_machine_name);
-        vantorel::build_machine(file, m);
+        vantorel::build_machine(machine_file(o), m);
     } catch (const sim::ConfigError &e) {
         std::fprintf(stderr, "vantorel: %s\n", e.what());
         return kBadInput;
@@ -129,7 +155,7 @@ int census(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
-    enum { kScreen = 256, kTrace, kStats, kPrintMachine, kModels };
+    enum { kScreen = 256, kTrace, kStats, kPrintMachine, kModels, kEmulator };
     static const option long_options[] = {
         {"machine", required_argument, nullptr, 'm'},
         {"screen", no_argument, nullptr, kScreen},
@@ -137,6 +163,7 @@ int main(int argc, char **argv) {
         {"stats", no_argument, nullptr, kStats},
         {"print-machine", no_argument, nullptr, kPrintMachine},
         {"models", no_argument, nullptr, kModels},
+        {"emulator", required_argument, nullptr, kEmulator},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -164,6 +191,12 @@ int main(int argc, char **argv) {
         case kModels:
             o.models = true;
             break;
+        case kEmulator:
+            if (std::strcmp(optarg, "qemu") != 0 && std::strcmp(optarg, "bochs") != 0)
+                return usage_error("unknown emulator '" + std::string(optarg) +
+                                   "'; the emulators are qemu and bochs");
+            o.emulator = optarg;
+            break;
         case 'h':
             o.help = true;
             break;
@@ -187,6 +220,8 @@ int main(int argc, char **argv) {
         std::fputs(vantorel::default_machine_toml, stdout);
     } else if (o.models) {
         std::fputs(vantorel::describe_models().c_str(), stdout);
+    } else if (o.emulator) {
+        return emulator_description(o);
     } else {
         try {
             return census(o);

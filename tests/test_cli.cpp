@@ -1,5 +1,6 @@
 // The vantorel command: exit statuses, what goes to standard output and
 // standard error, and the screen, statistics and trace options.
+#include "host/emulator.h"
 #include "host/machine_file.h"
 #include "host/schema.h"
 #include "sim/machine.h"
@@ -107,12 +108,48 @@ TEST_F(Cli, InformationOptions) {
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--machine FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--emulator NAME"), std::string::npos);
 
     Result models = run("--models");
     EXPECT_EQ(models.status, 0);
     for (const vantorel::TypeSpec &t : vantorel::machine_types())
         EXPECT_NE(("\n" + models.out).find("\n" + t.name + " "), std::string::npos) << t.name;
     EXPECT_NE(models.out.find("    stuck_high "), std::string::npos);
+}
+
+TEST_F(Cli, EmulatorPrintsTheMachineOrRefusesIt) {
+    std::string qemu = VANTOREL_SOURCE_DIR "/machines/qemu-ne300.toml";
+    Result r = run("--emulator qemu -m " + qemu);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, vantorel::qemu_command(vantorel::read_machine_file(qemu), {}) + "\n");
+
+    struct Case {
+        std::string args, err;
+    };
+    std::string overlap = write("overlap.toml", "[[device]]\ntype = \"keyboard\"\n"
+                                                "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
+                                                "[[device]]\ntype = \"parallel\"\nport = 0x27C\n");
+    const Case cases[] = {
+        // A board or a setting that QEMU has not, named with its line.
+        {"--emulator qemu -m " + kParallelMachine,
+         "vantorel: " + kParallelMachine +
+             ":14: parallel: 'stuck_high': QEMU's parallel "
+             "ports have no stuck lines\n"},
+        {"--emulator qemu", "vantorel: <default machine>:8: hercules: QEMU has no Hercules"},
+        // A machine the simulator refuses is refused here too.
+        {"--emulator qemu -m " + overlap, "vantorel: " + overlap + ":6: ports 0x27C-0x283"},
+        {"--emulator vice -m " + qemu, "vantorel: unknown emulator 'vice'; the emulators are "
+                                       "qemu and bochs\nusage: vantorel"},
+        {"--emulator", "vantorel: option '--emulator' needs an argument\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result bad = run(c.args);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err.rfind(c.err, 0), 0u) << bad.err;
+    }
 }
 
 TEST_F(Cli, PrintedMachineIsTheDefaultAndBuilds) {
