@@ -191,6 +191,10 @@ const TypeSpec *find_type(std::string_view name) {
 }
 
 std::string nearest(std::string_view word, const std::vector<std::string> &candidates) {
+    // No name is longer than a few dozen letters: a longer word is near
+    // none of them, and comparing it would cost its length times theirs.
+    constexpr size_t kLongestWord = 64;
+    if (word.size() > kLongestWord) return "";
     std::string folded(word);
     std::transform(folded.begin(), folded.end(), folded.begin(), lower);
     std::string best;
