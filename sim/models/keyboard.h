@@ -11,6 +11,10 @@
 // controller holds the keyboard off; the keyboard sends its next byte once
 // the buffer is free. Bytes reach the host as the controller presents them,
 // translated to scan code set 1.
+//
+// Address decoding: the controller is the system board's, whose decoder
+// selects it at 0x60 and 0x64 only; the machine's address_bits, which is
+// about the boards in the slots, does not change that.
 #pragma once
 
 #include "sim/device.h"
@@ -38,6 +42,7 @@ class Keyboard : public Device {
 
     std::string describe() const override { return "keyboard controller at 0x60"; }
     std::vector<IoRange> io_ranges() const override { return {{0x60, 1}, {0x64, 1}}; }
+    int decoded_lines() const override { return 16; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

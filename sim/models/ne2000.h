@@ -13,6 +13,11 @@
 // Any access to the reset port starts the board's reset one-shot, which
 // holds the controller's RESET input for about 1.5 ms (retriggered by each
 // access); the controller reports the reset when the pulse ends.
+//
+// Address decoding: A0-A9. The board compares A5-A9 with its base jumpers
+// (Novell's installation guide lists bases from 0x200 to 0x3E0 only), so it
+// also answers at every port above 0x3FF that agrees with one of its 32
+// ports in the low ten bits.
 #pragma once
 
 #include "sim/device.h"

@@ -2,6 +2,9 @@
 // and reads it back through the data lines (a line that is stuck reads the
 // same whatever was written), the status register at base+1, and the
 // control register at base+2, which this port takes but does not read back.
+//
+// Address decoding: A0-A9, as IBM's parallel printer adapter, whose ports
+// IBM's technical reference places in the PC's ten-bit I/O space.
 #pragma once
 
 #include "sim/device.h"

@@ -28,6 +28,10 @@
 // steps of 16 KB), bits 5-7 the IRQ (0..6 for IRQ 1..7, 7 for IRQ 10).
 //
 // Registers that a board does not have leave the bus floating (0xFF).
+//
+// Address decoding: A0-A9 on all three boards, whose bases the jumpers or
+// the configuration EEPROM set in 0x200-0x3E0, the ten-bit I/O space of
+// the ISA boards of their time.
 #pragma once
 
 #include "sim/device.h"
