@@ -86,15 +86,16 @@ std::vector<TypeSpec> build_types() {
     pages.values = {32, 64, 128, 255};
     KeySpec pio = boolean("pio", false, "programmed I/O instead of shared memory");
     KeySpec card_id = with_default(integer("card_id", 0xFFFF, "card identifier", true), 0x0534);
+    KeySpec printer = boolean("printer", true, "false: the card has no printer port at 0x3BC");
     KeySpec hp_mem = with_default(mem(), 0);
     hp_mem.help = "shared memory address; 0 means programmed I/O";
 
     return {
         {"vga", "colour text adapter", {}},
-        {"mda", "monochrome text adapter", {}},
+        {"mda", "monochrome text adapter", {printer}},
         {"hercules",
          "Hercules graphics card",
-         {choice("model", {"hgc", "plus", "incolor"}, "which card of the family")}},
+         {choice("model", {"hgc", "plus", "incolor"}, "which card of the family"), printer}},
         {"keyboard",
          "keyboard controller and keyboard",
          {with_default(irq(), 1),
@@ -206,6 +207,10 @@ const TypeSpec *find_type(std::string_view name) {
 }
 
 std::string nearest(std::string_view word, const std::vector<std::string> &candidates) {
+    // No name is longer than a few dozen letters: a longer word is near
+    // none of them, and comparing it would cost its length times theirs.
+    constexpr size_t kLongestWord = 64;
+    if (word.size() > kLongestWord) return "";
     std::string folded(word);
     std::transform(folded.begin(), folded.end(), folded.begin(), lower);
     std::string best;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -214,6 +218,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
                 3,
                 {"memory 0xB7000-0xB8FFF of memcard", "memory 0xB8000-0xBFFFF of vga", "line 1"}},
+        BadCase{"empty device array", "description = \"x\"\ndevice = []\n", 2, {"no [[device]]"}},
+        BadCase{"dotted key of many parts",
+                "[[device]]\ntype = \"vga\"\na.b.c . d.\"e.f\".g.h.i.j = 1\n",
+                3,
+                {"more than 8 dotted parts"}},
+        BadCase{"table header of many parts",
+                "[[device]]\ntype = \"vga\"\n# a.b.c.d.e.f.g.h.i\n[[a.b.c.d.e.f.g.h.i]]\n",
+                4,
+                {"more than 8 dotted parts"}},
+        BadCase{"value beyond 32 bits shown as written",
+                "[[device]]\ntype = \"parallel\"\nport = 0x100000378\n",
+                3,
+                {"'port' = 0x100000378 is out of range"}},
+        BadCase{"octal value shown as written",
+                "[[device]]\ntype = \"keyboard\"\nirq = 0o20\n",
+                3,
+                {"'irq' = 0o20 is out of range"}},
+        BadCase{"control characters in a key are not echoed",
+                "[[device]]\ntype = \"parallel\"\n\"\\u001b[2J\" = 1\n",
+                3,
+                {"unknown key '\\x1B[2J'"}},
         BadCase{"board memory in RAM",
                 "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0x9F000\n"
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
@@ -236,6 +261,81 @@ TEST(MachineFile, UnreadableFileIsNamed) {
                 << e.what();
         }
     }
+}
+
+// Keys, floats, dates and strings of a few parts, dots in strings and
+// comments: nothing a machine file may hold is taken for a long key.
+TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
+    std::string text = "description = \"a.b.c.d.e.f.g.h.i.j\" # k.l.m.n.o.p.q.r.s\n"
+                       "x = '''a.b.c.d.e.f.g.h.i\n.j.k.l.m.n.o.p.q.r.s'''\n"
+                       "y = \"\"\"a.b.c.d.e.f.g.h.i\\\n.j.k.l.m.n.o.p.q.r.s\"\"\"\n"
+                       "z = [1.5, 2.5, 1979-05-27T07:32:00.999, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5]\n"
+                       "a.b.c.d.e.f.g.h = 1\n";
+    try {
+        parse_machine(text, "dots.toml");
+        ADD_FAILURE() << "accepted";
+    } catch (const sim::ConfigError &e) {
+        // Refused only for what it is: keys that are not machine-file keys.
+        EXPECT_EQ(
+            std::string(e.what()),
+            "dots.toml:2: unknown key 'x'; the file holds 'description' and [[device]] tables")
+            << e.what();
+    }
+}
+
+// A long word is quoted shortened, and finding the nearest name for it
+// costs nothing like its length squared.
+TEST(MachineFile, LongWordsAreShortened) {
+    std::string word(200000, 'q');
+    for (std::string text :
+         {"[[device]]\ntype = \"" + word + "\"\n", "[[device]]\ntype = \"vga\"\n" + word + " = 1\n",
+          "[[device]]\ntype = \"uart\"\nport = 1\nirq = 4\nmodel = \"" + word + "\"\n"}) {
+        try {
+            parse_machine(text, "long.toml");
+            ADD_FAILURE() << "accepted";
+        } catch (const sim::ConfigError &e) {
+            std::string msg = e.what();
+            EXPECT_LT(msg.size(), 400u);
+            EXPECT_NE(msg.find("qqqq... (200000 characters)"), std::string::npos) << msg;
+        }
+    }
+}
+
+// A scratch file of the test's own, removed afterwards.
+struct ScratchFile {
+    explicit ScratchFile(const std::string &text) {
+        int fd = mkstemp(path.data());
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        close(fd);
+    }
+    ~ScratchFile() { unlink(path.c_str()); }
+    std::string path = ::testing::TempDir() + "vantorel_machine_XXXXXX";
+};
+
+// Only a regular file is read, and only up to 1 MiB: neither a device that
+// never ends nor a FIFO without a writer holds the reader.
+TEST(MachineFile, OnlyRegularFilesOfAtMostOneMebibyte) {
+    std::string fifo = ::testing::TempDir() + "vantorel_fifo_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string lines(1 << 20, '\n');
+    ScratchFile too_long(lines + "x");
+    ScratchFile just_fits("[[device]]\ntype = \"vga\"\n" + lines.substr(24));
+    const std::pair<std::string, std::string> refused[] = {
+        {"/dev/zero", "/dev/zero: cannot read: not a regular file"},
+        {fifo, fifo + ": cannot read: not a regular file"},
+        {too_long.path, too_long.path + ":1048577: the file goes on past 1 MiB"},
+    };
+    for (auto &[path, message] : refused) {
+        try {
+            vantorel::read_machine_file(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+        }
+    }
+    unlink(fifo.c_str());
+    EXPECT_EQ(vantorel::read_machine_file(just_fits.path).devices.size(), 1u);
 }
 
 TEST(MachineFile, ReadsValuesAndFillsDefaults) {
