@@ -276,9 +276,9 @@ TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
         ADD_FAILURE() << "accepted";
     } catch (const sim::ConfigError &e) {
         // Refused only for what it is: keys that are not machine-file keys.
-        EXPECT_EQ(
-            std::string(e.what()),
-            "dots.toml:2: unknown key 'x'; the file holds 'description' and [[device]] tables")
+        EXPECT_EQ(std::string(e.what()),
+                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits' and "
+                  "[[device]] tables")
             << e.what();
     }
 }
