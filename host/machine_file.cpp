@@ -308,10 +308,8 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
         const KeySpec *k = schema_key->find_key(key->str());
         if (!k && key->str() == address_bits_key().name) {
             if (on_system_board(type))
-                throw sim::ConfigError(where + "'address_bits' does not apply: the " +
-                                       schema_key->help +
-                                       " is the system board's, which decodes "
-                                       "its ports");
+                throw sim::ConfigError(where + "'address_bits' does not apply: no board in a slot "
+                                               "decodes these ports, they are decoded in full");
             k = &address_bits_key();
         }
         if (!k) {
@@ -532,11 +530,14 @@ std::string describe_models(const ModelLookup &lookup) {
             s += buf;
         }
     }
+    std::string others;
+    for (const TypeSpec &t : machine_types())
+        if (on_system_board(t.name)) others += (others.empty() ? " but " : " and ") + t.name;
     const KeySpec &k = address_bits_key();
     std::snprintf(buf, sizeof buf,
-                  "\nThe top-level key, which every type but keyboard also takes for that board "
-                  "alone:\n    %-12s %s\n    %-12s %s\n",
-                  k.name.c_str(), describe_key(k).c_str(), "", k.help.c_str());
+                  "\nThe top-level key, which every type%s also takes for that board alone:\n"
+                  "    %-12s %s\n    %-12s %s\n",
+                  others.c_str(), k.name.c_str(), describe_key(k).c_str(), "", k.help.c_str());
     return s + buf;
 }
 

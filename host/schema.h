@@ -57,8 +57,9 @@ const TypeSpec *find_type(std::string_view name);
 // decoder compares (A0-A9 on the boards of the time) and answers at every
 // alias of its ports; 16 is an emulator's bus, where every line is decoded.
 const KeySpec &address_bits_key();
-// Whether a type is a chip of the system board rather than a board in a
-// slot: the system board decodes its ports, and it takes no address_bits.
+// Whether a type's ports are decoded in full rather than by a board in a
+// slot (the system board's keyboard controller; the constant answers of a
+// chipset or an emulator): it takes no address_bits.
 bool on_system_board(std::string_view type);
 
 // The candidate nearest to `word` by edit distance (a swap of two
