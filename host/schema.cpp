@@ -203,6 +203,22 @@ const KeySpec *TypeSpec::find_key(std::string_view key) const {
     return nullptr;
 }
 
+const KeySpec &address_bits_key() {
+    static const KeySpec k = [] {
+        KeySpec k = with_default(integer("address_bits", 16,
+                                         "address lines the boards decode: 10 as "
+                                         "on a real AT, 16 as on an emulator"),
+                                 10);
+        k.values = {10, 16};
+        return k;
+    }();
+    return k;
+}
+
+bool on_system_board(std::string_view type) {
+    return type == "keyboard" || type == "fixed";
+}
+
 const std::vector<TypeSpec> &machine_types() {
     static const std::vector<TypeSpec> types = build_types();
     return types;

@@ -187,6 +187,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "[[device]]\ntype = \"parallel\"\nport = 0x8C\n",
                 1,
                 {"system board", "DMA page"}},
+        BadCase{"address lines not offered",
+                "address_bits = 12\n[[device]]\ntype = \"vga\"\n",
+                1,
+                {"'address_bits' = 12 is not one of 10, 16"}},
+        BadCase{"address lines written as string",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\naddress_bits = \"16\"\n",
+                4,
+                {"parallel", "'address_bits' must be an integer, not a string"}},
+        BadCase{"address lines of one board not offered",
+                "address_bits = 16\n[[device]]\ntype = \"vga\"\n\naddress_bits = 8\n",
+                5,
+                {"vga", "'address_bits' = 8 is not one of 10, 16"}},
+        BadCase{"address lines of the system board's keyboard controller",
+                "[[device]]\ntype = \"keyboard\"\naddress_bits = 16\n",
+                3,
+                {"'address_bits' does not apply", "decoded in full"}},
+        BadCase{"ten-bit board above 0x3FF",
+                "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"parallel\"\nport = 0x678\n",
+                3,
+                {"ports 0x678-0x67F of parallel at 0x678", "above 0x3FF", "'address_bits' = 16"}},
+        BadCase{"boards overlapping at an alias",
+                "[[device]]\ntype = \"parallel\"\nport = 0x230\n\n[[device]]\ntype = "
+                "\"cdu31a\"\nport = 0x634\n",
+                5,
+                {"ports 0x634-0x637 of cdu31a at 0x634", "ports 0x230-0x237 of parallel at 0x230",
+                 "line 1", "fewer address lines"}},
         BadCase{"two boards' memory overlaps",
                 "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = "
                 "3\nmem = 0xB7000\n"
@@ -303,9 +329,9 @@ TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
         ADD_FAILURE() << "accepted";
     } catch (const sim::ConfigError &e) {
         // Refused only for what it is: keys that are not machine-file keys.
-        EXPECT_EQ(
-            std::string(e.what()),
-            "dots.toml:2: unknown key 'x'; the file holds 'description' and [[device]] tables")
+        EXPECT_EQ(std::string(e.what()),
+                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits' and "
+                  "[[device]] tables")
             << e.what();
     }
 }

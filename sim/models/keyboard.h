@@ -22,6 +22,10 @@
 // with it only when a byte went out and no answer followed). The 0xFE in
 // the output buffer raises the interrupt as any byte does. The error bits
 // stay until the next transmission to the keyboard.
+//
+// Address decoding: the controller is the system board's, whose decoder
+// selects it at 0x60 and 0x64 only; the machine's address_bits, which is
+// about the boards in the slots, does not change that.
 #pragma once
 
 #include "sim/device.h"
@@ -54,6 +58,7 @@ class Keyboard : public Device {
 
     std::string describe() const override { return "keyboard controller at 0x60"; }
     std::vector<IoRange> io_ranges() const override { return {{0x60, 1}, {0x64, 1}}; }
+    int decoded_lines() const override { return 16; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;
