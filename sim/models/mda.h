@@ -36,6 +36,7 @@ class Mda : public Device {
     std::vector<MemRange> mem_ranges() const override { return {{0xB0000, 0x8000}}; }
     uint8_t mem_read(uint32_t addr) override { return mem_[(addr - 0xB0000) % mem_.size()]; }
     void mem_write(uint32_t addr, uint8_t v) override { mem_[(addr - 0xB0000) % mem_.size()] = v; }
+    uint8_t *mem_direct(uint32_t addr) override { return &mem_[(addr - 0xB0000) % mem_.size()]; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

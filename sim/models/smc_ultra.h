@@ -73,6 +73,7 @@ class SmcUltra : public Device {
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     std::vector<MemRange> mem_ranges() const override;
+    uint8_t *mem_direct(uint32_t addr) override;
     uint8_t mem_read(uint32_t addr) override;
     void mem_write(uint32_t addr, uint8_t value) override;
     void reset() override;

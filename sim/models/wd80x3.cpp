@@ -109,6 +109,7 @@ void Wd80x3::reset() {
     msr_ = uint8_t((c_.mem >> 13) & kMsrAddress);
     laar_ = uint8_t((c_.mem >> 19) & kLaarAddress);
     icr_ = irr_ = 0;
+    memory_map_changed();
 }
 
 uint8_t Wd80x3::read_register(unsigned reg) const {
@@ -151,6 +152,7 @@ void Wd80x3::write_register(unsigned reg, uint8_t v) {
     case kMsr:
         msr_ = v;
         nic_.set_reset(v & kMsrReset);
+        memory_map_changed();
         break;
     case kIcr:
         icr_ = v;
@@ -160,6 +162,7 @@ void Wd80x3::write_register(unsigned reg, uint8_t v) {
         break;
     case kLaar:
         if (c_.model == Model::Wd8013) laar_ = v;
+        memory_map_changed();
         break;
     default:
         break;

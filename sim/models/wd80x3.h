@@ -76,6 +76,7 @@ class Wd80x3 : public Device {
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     std::vector<MemRange> mem_ranges() const override;
+    uint8_t *mem_direct(uint32_t addr) override { return &ram_[addr - mem_base()]; }
     uint8_t mem_read(uint32_t addr) override;
     void mem_write(uint32_t addr, uint8_t value) override;
     void reset() override;
