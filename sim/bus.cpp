@@ -130,11 +130,8 @@ void Bus::write16(uint16_t port, uint16_t value) {
 
 void Bus::build_memory_map() {
     memory_dirty_ = false;
-    struct At {
-        uint32_t page;
-        Mapped m;
-    };
-    std::vector<At> at;
+    std::vector<At> &at = at_;
+    at.clear();
     for (Device *d : devices_)
         for (const MemRange &r : d->mem_ranges()) {
             // Conventional memory is the system board's; what lies above
@@ -142,10 +139,13 @@ void Bus::build_memory_map() {
             uint64_t first = std::max<uint64_t>(r.first, kRam);
             uint64_t end = std::min<uint64_t>(uint64_t(r.first) + r.count, 0x100000);
             for (uint64_t a = first >> kPageBits << kPageBits; a < end; a += 1u << kPageBits)
-                at.push_back({uint32_t(a >> kPageBits), {d, r}});
+                at.push_back({uint32_t(a >> kPageBits), uint32_t(at.size()), {d, r}});
         }
-    std::stable_sort(at.begin(), at.end(),
-                     [](const At &a, const At &b) { return a.page < b.page; });
+    // By page, the boards of a page in decoding order. (A stable sort would
+    // take a buffer of its own.)
+    std::sort(at.begin(), at.end(), [](const At &a, const At &b) {
+        return a.page != b.page ? a.page < b.page : a.order < b.order;
+    });
 
     mapped_.clear();
     for (uint32_t p = 0; p < kPages; p++)

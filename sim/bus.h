@@ -33,6 +33,12 @@ class Bus {
     void fit(Device &d);
     // A board's memory mapping has changed.
     void memory_map_changed() { memory_dirty_ = true; }
+    // Builds the tables now, rather than at the first access after a board
+    // was fitted.
+    void prepare() {
+        if (ports_dirty_) build_port_table();
+        if (memory_dirty_) build_memory_map();
+    }
 
     // One byte or word cycle, without its time on the clock.
     uint8_t read8(uint16_t port);
@@ -90,6 +96,11 @@ class Bus {
     bool memory_dirty_ = true;
     std::vector<Page> pages_;
     std::vector<Mapped> mapped_;
+    struct At {
+        uint32_t page, order;
+        Mapped m;
+    };
+    std::vector<At> at_; // kept, so that building the map again does not allocate
 };
 
 } // namespace sim

@@ -4,6 +4,17 @@
 
 namespace sim {
 
+// Room for more events than a machine's chips keep pending at once, so that
+// scheduling on a port access does not allocate.
+Clock::Clock() {
+    constexpr size_t kRoom = 256;
+    std::vector<Event> heap;
+    heap.reserve(kRoom);
+    queue_ = decltype(queue_)(std::greater<Event>(), std::move(heap));
+    slots_.reserve(kRoom);
+    free_.reserve(kRoom);
+}
+
 Clock::EventId Clock::schedule(Time at, std::function<void()> fn) {
     uint32_t slot;
     if (!free_.empty()) {

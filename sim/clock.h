@@ -17,6 +17,7 @@ namespace sim {
 class Clock {
   public:
     using EventId = uint64_t;
+    Clock();
     Time now() const { return now_; }
     EventId schedule(Time at, std::function<void()> fn);
     EventId after(Time delta, std::function<void()> fn) {

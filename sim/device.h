@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,30 @@ struct MemRange {
     uint32_t first;
     uint32_t count;
     bool contains(uint32_t addr) const { return addr >= first && addr - first < count; }
+};
+
+// The memory windows of a board: a few at most, held without allocating,
+// since the memory map asks for them whenever a board moves its memory.
+class MemRanges {
+  public:
+    static constexpr size_t kMax = 4;
+    MemRanges() = default;
+    MemRanges(std::initializer_list<MemRange> ranges) {
+        for (const MemRange &r : ranges)
+            push_back(r);
+    }
+    void push_back(const MemRange &r) {
+        if (n_ == kMax) throw std::length_error("a board maps more than four memory windows");
+        r_[n_++] = r;
+    }
+    const MemRange *begin() const { return r_; }
+    const MemRange *end() const { return r_ + n_; }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+
+  private:
+    MemRange r_[kMax] = {};
+    size_t n_ = 0;
 };
 
 enum class Dir { Read, Write };
@@ -97,7 +123,7 @@ class Device {
     virtual void bus_read_done(uint16_t /*port*/, uint8_t /*bus_value*/) {}
 
     // Memory the board decodes (video buffers). Absent memory reads 0xFF.
-    virtual std::vector<MemRange> mem_ranges() const { return {}; }
+    virtual MemRanges mem_ranges() const { return {}; }
     virtual uint8_t mem_read(uint32_t /*addr*/) { return 0xFF; }
     virtual void mem_write(uint32_t /*addr*/, uint8_t /*value*/) {}
     // The board's memory from `addr` (at a 256-byte boundary within one of

@@ -12,6 +12,7 @@ constexpr int kMaxNesting = 64;
 
 Machine::Machine() : master_(0x20, "master"), slave_(0xA0, "slave"), bios_(*this), console_(*this) {
     dma_pages_ = std::make_unique<DmaPages>();
+    irq_drivers_.reserve(32); // so that driving a line seldom allocates
     for (Device *d : std::initializer_list<Device *>{&master_, &slave_, &pit_, dma_pages_.get()}) {
         d->attach(this);
         bus_.fit(*d);
@@ -42,6 +43,7 @@ void Machine::power_on() {
     // The BIOS settles the video mode once, at the end of POST. A card that
     // maps more memory later (a Hercules switched to its second page) does
     // not move it.
+    bus_.prepare();
     text_segment_ = bios_.set_video_mode(bus_.board_memory_at(0xB8000));
     console_.clear();
 }

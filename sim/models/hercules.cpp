@@ -20,7 +20,7 @@ std::string Hercules::describe() const {
     }
 }
 
-std::vector<MemRange> Hercules::mem_ranges() const {
+MemRanges Hercules::mem_ranges() const {
     return {{0xB0000, uint32_t(config_ & kUpperPage ? 0x10000 : 0x8000)}};
 }
 

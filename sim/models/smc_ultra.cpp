@@ -157,7 +157,7 @@ uint32_t SmcUltra::mem_size() const {
 
 // The shared memory answers while the control register enables it, unless
 // the board runs in programmed-I/O mode.
-std::vector<MemRange> SmcUltra::mem_ranges() const {
+MemRanges SmcUltra::mem_ranges() const {
     if (!(regs_[kControl] & kMemEnable) || alt_[kPio - 8]) return {};
     return {{mem_base(), mem_size()}};
 }

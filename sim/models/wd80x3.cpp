@@ -192,7 +192,7 @@ uint32_t Wd80x3::mem_base() const {
     return uint32_t(laar_ & kLaarAddress) << 19 | low;
 }
 
-std::vector<MemRange> Wd80x3::mem_ranges() const {
+MemRanges Wd80x3::mem_ranges() const {
     bool on = is_old(c_) || c_.model == Model::Pdi8023 || (msr_ & kMsrEnable);
     if (!on) return {};
     return {{mem_base(), uint32_t(ram_.size())}};
