@@ -6,12 +6,22 @@
 set(EMU_DIR ${CMAKE_SOURCE_DIR}/tests/emulators)
 set(EMU_WORK ${CMAKE_BINARY_DIR}/emulators)
 
-add_test(NAME dosbox_census
-  COMMAND sh ${EMU_DIR}/dosbox.sh report ${VANTOREL_COM} ${EMU_WORK}/dosbox_census
-          ${EMU_DIR}/dosbox.expect)
+# Each DOSBox configuration is a machine file machines/dosbox-*.toml and the
+# DOSBox settings tests/emulators/dosbox-*.conf that build it.
+set(EMU_TESTS)
+file(GLOB DOSBOX_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/dosbox-*.toml)
+foreach(machine IN LISTS DOSBOX_MACHINES)
+  get_filename_component(config ${machine} NAME_WE)
+  string(REPLACE "-" "_" name ${config})
+  add_test(NAME ${name}_census
+    COMMAND sh ${EMU_DIR}/dosbox.sh report ${VANTOREL_COM} ${machine} ${EMU_WORK}/${name}_census
+            ${EMU_DIR}/${config}.expect)
+  list(APPEND EMU_TESTS ${name}_census)
+endforeach()
 add_test(NAME dosbox_machine_restored
-  COMMAND sh ${EMU_DIR}/dosbox.sh machine ${VANTOREL_TEST_COM} ${EMU_WORK}/dosbox_machine_restored)
-set(EMU_TESTS dosbox_census dosbox_machine_restored)
+  COMMAND sh ${EMU_DIR}/dosbox.sh machine ${VANTOREL_TEST_COM}
+          ${CMAKE_SOURCE_DIR}/machines/dosbox-hercules.toml ${EMU_WORK}/dosbox_machine_restored)
+list(APPEND EMU_TESTS dosbox_machine_restored)
 
 file(GLOB EMU_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/qemu-*.toml)
 foreach(machine IN LISTS EMU_MACHINES)
@@ -35,4 +45,11 @@ add_test(NAME qemu_key_restarts
   COMMAND sh ${EMU_DIR}/qemu.sh restart ${VANTOREL_IMG} ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml
           ${EMU_WORK}/qemu_key_restarts $<TARGET_FILE:vantorel>)
 list(APPEND EMU_TESTS qemu_key_restarts)
+
+# The emulator check users run, scripts/check-emulator.sh, with the floppy as
+# users get it.
+add_test(NAME check_emulator_qemu
+  COMMAND sh ${EMU_DIR}/check_emulator.sh ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+          ${EMU_WORK}/check_emulator_qemu)
+list(APPEND EMU_TESTS check_emulator_qemu)
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

@@ -5,7 +5,12 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +19,16 @@
 namespace vantorel {
 
 const char *const default_machine_name = "<default machine>";
+const char *const standard_input_name = "<standard input>";
 
 namespace {
+
+// What no machine file needs, refused before the text reaches the TOML
+// library: a file of more than 1 MiB (the largest example is a few hundred
+// bytes), and keys or table headers of more than a few dotted parts (the
+// library follows each part with a recursive call).
+constexpr size_t kMaxFileSize = 1 << 20;
+constexpr int kMaxKeyParts = 8;
 
 [[noreturn]] void fail(const std::string &file, int line, const std::string &what) {
     throw sim::ConfigError(file + ":" + std::to_string(line) + ": " + what);
@@ -60,12 +73,120 @@ std::string hex(uint32_t v) {
 }
 
 std::string number(int64_t v, bool in_hex) {
-    return in_hex && v >= 0 ? hex(uint32_t(v)) : std::to_string(v);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, in_hex && v >= 0 ? "0x%llX" : "%lld", (long long)v);
+    return buf;
+}
+
+// An integer as the file writes it: in hex, octal or binary when it is
+// written so.
+std::string as_written(const toml::value<int64_t> &n) {
+    constexpr auto kBase = toml::value_flags::format_as_binary |
+                           toml::value_flags::format_as_octal |
+                           toml::value_flags::format_as_hexadecimal;
+    const int64_t v = n.get();
+    const toml::value_flags base = n.flags() & kBase;
+    if (v < 0 || base == toml::value_flags::none) return number(v, false);
+    if (base == toml::value_flags::format_as_hexadecimal) return number(v, true);
+    if (base == toml::value_flags::format_as_octal) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0o%llo", (unsigned long long)v);
+        return buf;
+    }
+    std::string bits;
+    for (uint64_t u = uint64_t(v); u; u >>= 1)
+        bits.insert(bits.begin(), char('0' + (u & 1)));
+    return "0b" + (bits.empty() ? std::string("0") : bits);
+}
+
+// A word of the file echoed in a message: cut when it is long, bytes that
+// are not printable ASCII written as \xNN so that nothing reaches the
+// terminal as a control sequence.
+std::string shown(std::string_view word) {
+    constexpr size_t kLongest = 40, kKept = 32;
+    const size_t keep = word.size() > kLongest ? kKept : word.size();
+    std::string s;
+    for (size_t i = 0; i < keep; i++) {
+        unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            s += char(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            s += buf;
+        }
+    }
+    if (word.size() > kLongest) s += "... (" + std::to_string(word.size()) + " characters)";
+    return s;
 }
 
 std::string suggestion(std::string_view word, const std::vector<std::string> &candidates) {
     std::string best = nearest(word, candidates);
     return best.empty() ? "" : "; did you mean '" + best + "'?";
+}
+
+// Refuses keys and table headers of more than kMaxKeyParts dotted parts.
+// Strings and comments are skipped; a part is a run of bare-key characters
+// or a quoted string, so a float or a time counts as at most two parts.
+void check_key_parts(std::string_view text, const std::string &name) {
+    int line = 1, parts = 0;
+    bool in_bare = false, after_part = false, after_dot = false;
+    auto is_bare = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    };
+    auto part = [&] {
+        parts = after_dot ? parts + 1 : 1;
+        after_part = true, after_dot = false;
+        if (parts > kMaxKeyParts)
+            fail(name, line,
+                 "a key of more than " + std::to_string(kMaxKeyParts) +
+                     " dotted parts; machine files use keys of one part");
+    };
+    size_t i = 0;
+    // Skips the string that opens at text[i]; leaves i after its end.
+    auto skip_string = [&] {
+        const char quote = text[i];
+        const std::string triple(3, quote);
+        const bool multi = text.substr(i, 3) == triple, escapes = quote == '"';
+        i += multi ? 3 : 1;
+        for (; i < text.size(); i++) {
+            char c = text[i];
+            if (c == '\n') {
+                line++;
+                if (!multi) return; // unterminated: the parser says so
+            } else if (escapes && c == '\\') {
+                if (++i < text.size() && text[i] == '\n') line++;
+            } else if (c == quote && (!multi || text.substr(i, 3) == triple)) {
+                i += multi ? 3 : 1;
+                return;
+            }
+        }
+    };
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"' || c == '\'') {
+            part();
+            in_bare = false;
+            skip_string();
+            continue;
+        }
+        if (is_bare(c)) {
+            if (!in_bare) part();
+            in_bare = true;
+        } else if (c == ' ' || c == '\t') {
+            in_bare = false;
+        } else if (c == '.' && after_part) {
+            in_bare = false, after_part = false, after_dot = true;
+        } else {
+            if (c == '#')
+                while (i + 1 < text.size() && text[i + 1] != '\n')
+                    i++;
+            if (c == '\n') line++;
+            parts = 0, in_bare = false, after_part = false, after_dot = false;
+        }
+        i++;
+    }
 }
 
 // The entries of a table in the order they stand in the file, so that the
@@ -92,17 +213,17 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
     case Kind::Integer: {
         if (!n.is_integer()) return wrong_kind("an integer");
         int64_t v = n.as_integer()->get();
-        std::string shown = "'" + schema_key.name + "' = " + number(v, schema_key.hex);
+        std::string value = "'" + schema_key.name + "' = " + as_written(*n.as_integer());
         if (!schema_key.values.empty()) {
             if (std::find(schema_key.values.begin(), schema_key.values.end(), v) ==
                 schema_key.values.end()) {
                 std::string list;
                 for (int64_t a : schema_key.values)
                     list += (list.empty() ? "" : ", ") + number(a, schema_key.hex);
-                throw sim::ConfigError(where + shown + " is not one of " + list);
+                throw sim::ConfigError(where + value + " is not one of " + list);
             }
         } else if (v < schema_key.min || v > schema_key.max) {
-            throw sim::ConfigError(where + shown + " is out of range (" +
+            throw sim::ConfigError(where + value + " is out of range (" +
                                    number(schema_key.min, schema_key.hex) + " to " +
                                    number(schema_key.max, schema_key.hex) + ")");
         }
@@ -130,7 +251,7 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
         if (!sim::parse_mac(s, mac))
             throw sim::ConfigError(
                 where + "'" + schema_key.name +
-                "' must be a station address like \"00:00:E8:1A:2B:3C\", not \"" + s + "\"");
+                "' must be a station address like \"00:00:E8:1A:2B:3C\", not \"" + shown(s) + "\"");
         return s;
     }
     case Kind::Choice: {
@@ -142,7 +263,7 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
             for (const std::string &c : schema_key.choices)
                 list += (list.empty() ? "\"" : ", \"") + c + "\"";
             std::string best = nearest(s, schema_key.choices);
-            throw sim::ConfigError(where + "'" + schema_key.name + "' = \"" + s +
+            throw sim::ConfigError(where + "'" + schema_key.name + "' = \"" + shown(s) +
                                    "\" is not one of " + list +
                                    (best.empty() ? "" : "; did you mean \"" + best + "\"?"));
         }
@@ -173,7 +294,7 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
             for (size_t i = 0; i < names.size(); i++)
                 hint += (i ? ", " : " ") + names[i];
         }
-        fail(file, line_of(*type_node), "unknown type '" + type + "'" + hint);
+        fail(file, line_of(*type_node), "unknown type '" + shown(type) + "'" + hint);
     }
 
     sim::DeviceConfig config(file, line, type);
@@ -185,10 +306,16 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
         int key_line = line_of(*key);
         std::string where = file + ":" + std::to_string(key_line) + ": " + type + ": ";
         const KeySpec *k = schema_key->find_key(key->str());
+        if (!k && key->str() == address_bits_key().name) {
+            if (on_system_board(type))
+                throw sim::ConfigError(where + "'address_bits' does not apply: no board in a slot "
+                                               "decodes these ports, they are decoded in full");
+            k = &address_bits_key();
+        }
         if (!k) {
             std::string hint =
                 keys.empty() ? "; this type takes no keys" : suggestion(key->str(), keys);
-            throw sim::ConfigError(where + "unknown key '" + std::string(key->str()) + "'" + hint);
+            throw sim::ConfigError(where + "unknown key '" + shown(key->str()) + "'" + hint);
         }
         config.set(k->name, check_value(*k, *node, where), key_line);
     }
@@ -215,6 +342,18 @@ bool overlap(const sim::IoRange &a, const sim::IoRange &b) {
     return a.count && b.count && uint32_t(a.first) < uint32_t(b.first) + b.count &&
            uint32_t(b.first) < uint32_t(a.first) + a.count;
 }
+// Whether two boards answer at a common port, each reached at every port
+// that its decoder folds onto its range. The masks are nested (A0-A9 or all
+// sixteen lines) and each range lies within its own mask, so the wider
+// decoder's ports, folded by the narrower one, are all there is to check.
+bool overlap(const sim::IoRange &a, uint16_t mask_a, const sim::IoRange &b, uint16_t mask_b) {
+    if (mask_a == mask_b) return overlap(a, b);
+    const sim::IoRange &wide = mask_a > mask_b ? a : b, &narrow = mask_a > mask_b ? b : a;
+    uint16_t narrow_mask = mask_a > mask_b ? mask_b : mask_a;
+    for (uint32_t p = wide.first; p < uint32_t(wide.first) + wide.count; p++)
+        if (narrow.contains(uint16_t(p & narrow_mask))) return true;
+    return false;
+}
 bool overlap(const sim::MemRange &a, const sim::MemRange &b) {
     return a.count && b.count && uint64_t(a.first) < uint64_t(b.first) + b.count &&
            uint64_t(b.first) < uint64_t(a.first) + a.count;
@@ -223,6 +362,7 @@ bool overlap(const sim::MemRange &a, const sim::MemRange &b) {
 } // namespace
 
 MachineFile parse_machine(std::string_view text, const std::string &name) {
+    check_key_parts(text, name);
     toml::table root;
     try {
         root = toml::parse(text, std::string_view(name));
@@ -241,6 +381,10 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
                 fail(name, line_of(*key),
                      "'description' must be a string, not " + std::string(kind_of(*node)));
             result.description = node->as_string()->get();
+        } else if (key->str() == address_bits_key().name) {
+            std::string where = name + ":" + std::to_string(line_of(*key)) + ": ";
+            result.address_bits =
+                int(std::get<int64_t>(check_value(address_bits_key(), *node, where)));
         } else if (key->str() == "device") {
             devices = node->as_array();
             if (!devices)
@@ -248,31 +392,57 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
                      "'device' must be an array of [[device]] tables, not " +
                          std::string(kind_of(*node)));
         } else {
-            std::string hint = suggestion(key->str(), {"description", "device"});
-            fail(
-                name, line_of(*key),
-                "unknown key '" + std::string(key->str()) + "'" +
-                    (hint.empty() ? "; the file holds 'description' and [[device]] tables" : hint));
+            std::string hint = suggestion(key->str(), {"description", "address_bits", "device"});
+            fail(name, line_of(*key),
+                 "unknown key '" + shown(key->str()) + "'" +
+                     (hint.empty()
+                          ? "; the file holds 'description', 'address_bits' and [[device]] tables"
+                          : hint));
         }
     }
-    if (!devices) fail(name, 1, "no [[device]] tables: the machine has no boards");
+    if (!devices || devices->empty())
+        fail(name, devices ? line_of(*devices) : 1,
+             "no [[device]] tables: the machine has no boards");
     for (const toml::node &entry : *devices)
         result.devices.push_back(read_device(entry, name));
     return result;
 }
 
 MachineFile read_machine_file(const std::string &path) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) throw sim::ConfigError(path + ": cannot open: " + std::strerror(errno));
+    // Standard input as the file is read as it comes; anything else must be
+    // a regular file, so that neither a FIFO without a writer nor a device
+    // such as /dev/zero is read. The file is opened without blocking, as
+    // opening a FIFO would wait for its writer.
+    const bool from_stdin = path == "-";
+    const std::string name = from_stdin ? standard_input_name : path;
+    int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw sim::ConfigError(name + ": cannot open: " + std::strerror(errno));
+    struct stat st;
+    if (!from_stdin) {
+        int stat_err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (stat_err || !S_ISREG(st.st_mode)) {
+            close(fd);
+            throw sim::ConfigError(name + ": cannot read: " +
+                                   (stat_err ? std::strerror(stat_err) : "not a regular file"));
+        }
+    }
     std::string text;
     char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    int err = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (err) throw sim::ConfigError(path + ": cannot read: " + std::strerror(err));
-    return parse_machine(text, path);
+    int err = 0;
+    while (text.size() <= kMaxFileSize) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+    }
+    if (!from_stdin) close(fd);
+    if (err) throw sim::ConfigError(name + ": cannot read: " + std::strerror(err));
+    if (text.size() > kMaxFileSize) {
+        int line = 1 + int(std::count(text.begin(), text.begin() + kMaxFileSize, '\n'));
+        fail(name, line, "the file goes on past 1 MiB; no machine file is that long");
+    }
+    return parse_machine(text, name);
 }
 
 void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &lookup) {
@@ -287,6 +457,8 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
             fail(file.name, c.line(), "type '" + c.type() + "' has no simulation model yet");
         std::unique_ptr<sim::Device> board = (*factory)(c);
         if (!board) fail(file.name, c.line(), "the model of type '" + c.type() + "' built nothing");
+        board->set_address_bits(c.has("address_bits") ? int(c.integer("address_bits"))
+                                                      : file.address_bits);
         built.push_back({&c, std::move(board)});
     }
 
@@ -299,20 +471,31 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
     for (size_t i = 0; i < built.size(); i++) {
         const sim::Device &b = *built[i].board;
         std::string where = file.name + ":" + std::to_string(built[i].config->line()) + ": ";
+        uint16_t mask = b.port_mask();
         for (const sim::IoRange &r : b.io_ranges()) {
+            if (uint32_t(r.first) + r.count - 1 > mask)
+                throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
+                                       " lie above " + hex(mask) + ", the last port that the " +
+                                       std::to_string(std::popcount(mask)) +
+                                       " address lines the board decodes reach; with "
+                                       "'address_bits' = 16 it decodes all sixteen");
             for (const sim::Device *chip : system_chips)
                 for (const sim::IoRange &s : chip->io_ranges())
-                    if (overlap(r, s))
+                    if (overlap(r, mask, s, chip->port_mask()))
                         throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
                                                " overlap " + port_span(s) +
                                                " of the system board's " + chip->describe());
             for (size_t j = 0; j < i; j++)
                 for (const sim::IoRange &o : built[j].board->io_ranges())
-                    if (overlap(r, o))
-                        throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
-                                               " overlap " + port_span(o) + " of " +
-                                               built[j].board->describe() + " on line " +
-                                               std::to_string(built[j].config->line()));
+                    if (overlap(r, mask, o, built[j].board->port_mask()))
+                        throw sim::ConfigError(
+                            where + port_span(r) + " of " + b.describe() + " overlap " +
+                            port_span(o) + " of " + built[j].board->describe() + " on line " +
+                            std::to_string(built[j].config->line()) +
+                            (mask != built[j].board->port_mask()
+                                 ? " where the board with fewer address lines answers at "
+                                   "the other's ports"
+                                 : ""));
         }
         for (const sim::MemRange &r : b.mem_ranges()) {
             if (overlap(r, ram))
@@ -347,7 +530,15 @@ std::string describe_models(const ModelLookup &lookup) {
             s += buf;
         }
     }
-    return s;
+    std::string others;
+    for (const TypeSpec &t : machine_types())
+        if (on_system_board(t.name)) others += (others.empty() ? " but " : " and ") + t.name;
+    const KeySpec &k = address_bits_key();
+    std::snprintf(buf, sizeof buf,
+                  "\nThe top-level key, which every type%s also takes for that board alone:\n"
+                  "    %-12s %s\n    %-12s %s\n",
+                  others.c_str(), k.name.c_str(), describe_key(k).c_str(), "", k.help.c_str());
+    return s + buf;
 }
 
 } // namespace vantorel

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -41,13 +42,20 @@ class Cli : public ::testing::Test {
         std::string out, err;
     };
     // Runs vantorel with `args` (shell words) and standard output to a file.
-    Result run(const std::string &args) {
-        std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " >'" + dir +
-                          "/out' 2>'" + dir + "/err' </dev/null";
+    Result run(const std::string &args) { return run_with(args, ">'" + dir + "/out' </dev/null"); }
+    // The same with standard input and output as `redirections` say.
+    Result run_with(const std::string &args, const std::string &redirections) {
+        std::remove((dir + "/out").c_str());
+        std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " " + redirections +
+                          " 2>'" + dir + "/err'";
         int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw)) << cmd;
         return {WEXITSTATUS(raw), slurp(dir + "/out"), slurp(dir + "/err")};
     }
+    struct Case {
+        std::string args;
+        std::string err; // must appear on standard error
+    };
     std::string write(const std::string &name, const std::string &text) {
         std::string path = dir + "/" + name;
         std::ofstream(path) << text;
@@ -69,10 +77,6 @@ TEST_F(Cli, CensusOfTheDefaultMachine) {
 }
 
 TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
-    struct Case {
-        std::string args;
-        std::string err; // must appear on standard error
-    };
     std::string bad = write("bad.toml", "[[device]]\ntype = \"parallel\"\nprot = 0x378\n");
     std::string syntax = write("syntax.toml", "[[device]\n");
     std::string overlap = write("overlap.toml", "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
@@ -98,6 +102,44 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
     }
     // Bad usage shows how to use the command.
     EXPECT_NE(run("--frobnicate").err.find("usage: vantorel"), std::string::npos);
+}
+
+TEST_F(Cli, MachineAndTraceFilesAreChecked) {
+    std::string machine = write("m.toml", slurp(kParallelMachine));
+    std::string link = dir + "/link.toml";
+    ASSERT_EQ(::link(machine.c_str(), link.c_str()), 0);
+    const Case cases[] = {
+        {"-m /dev/zero", "/dev/zero: cannot read: not a regular file\n"},
+        {"-m -", "<standard input>:1: no [[device]] tables"},
+        {"--trace /dev/full", "/dev/full: cannot write: No space left on device\n"},
+        // The same file under another name is still the machine file.
+        {"-m " + machine + " --trace " + link, link + ": is the machine file"},
+        {"-m " + link + " --trace " + dir + "/./m.toml", "is the machine file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(machine), slurp(kParallelMachine));
+    // A machine file on standard input.
+    Result piped = run_with("-m -", "<'" + machine + "' >'" + dir + "/out'");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, run("-m " + machine).out);
+}
+
+// A write to standard output that fails is an error, however much was
+// written.
+TEST_F(Cli, FullStandardOutputIsAnError) {
+    for (const char *args :
+         {"", "--screen", "--print-machine", "--models", "--help", "--version"}) {
+        SCOPED_TRACE(args);
+        Result r = run_with(args, ">/dev/full");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "vantorel: standard output: cannot write: No space left on device\n");
+    }
 }
 
 TEST_F(Cli, InformationOptions) {

@@ -76,15 +76,35 @@ TEST(WdBoard, RomSumsToFFAndRegistersAsConfigured) {
     }
 }
 
+// A WD8013 sitting in an 8-bit slot: its bus-width bit reads 0.
+Wd80x3::Config in_8bit_slot(Wd80x3::Config c) {
+    c.slot = 8;
+    return c;
+}
+
 TEST(WdBoard, WidthBitFollowsWritesOnlyOnTheWd8003) {
     test::Pc pc;
     auto &w13 = pc.add<Wd80x3>(wd(Model::Wd8013, 3, 0xD0000, 0x280));
     auto &w03 = pc.add<Wd80x3>(wd(Model::Wd8003, 3, 0xD0000, 0x300));
+    auto &w13_8 = pc.add<Wd80x3>(in_8bit_slot(wd(Model::Wd8013, 10, 0xD0000, 0x340)));
     pc.start();
     pc.m.out8(0x281, 0xFA);
     pc.m.out8(0x301, 0xFF);
     EXPECT_EQ(w13.in8(0x281), 0xFB); // bit 0 held at 1, IRQ bit 2 as set
     EXPECT_EQ(w03.in8(0x301), 0xFF);
+    for (uint8_t v : {0x00, 0x01, 0xFF}) {
+        pc.m.out8(0x341, v);
+        EXPECT_EQ(w13_8.in8(0x341), (v & 0xFA) | 0x04) << "bit 0 held at 0, IRQ bit 2 as set";
+    }
+}
+
+// In an 8-bit slot the board sees address lines 0-19 only.
+TEST(WdBoard, EightBitSlotKeepsMemoryBelowOneMegabyte) {
+    EXPECT_FALSE(Wd80x3::check(in_8bit_slot(wd(Model::Wd8013, 3, 0xFE000))));
+    auto refusal = Wd80x3::check(in_8bit_slot(wd(Model::Wd8013, 3, 0x100000)));
+    ASSERT_TRUE(refusal);
+    EXPECT_STREQ(refusal->key, "mem");
+    EXPECT_FALSE(Wd80x3::check(wd(Model::Wd8013, 3, 0x100000)));
 }
 
 TEST(WdBoard, SharedMemoryAtTheSelectedAddressOnceEnabled) {
@@ -134,6 +154,8 @@ TEST(WdBoard, RefusesWhatTheRegistersCannotExpress) {
         cfg.set("mac", std::string("00:00:C0:1A:2B:3C"), 8);
         cfg.set("old", c.old, 9);
         cfg.set("model_code", int64_t(0x0A), 10);
+        cfg.set("slot", int64_t(16), 11);
+        cfg.set("controller", std::string("dp8390"), 12);
         try {
             (*sim::find_model(c.type))(cfg);
             ADD_FAILURE() << c.type << " " << c.key << " accepted";
@@ -179,6 +201,16 @@ INSTANTIATE_TEST_SUITE_P(
         Found{wd(Model::Wd8003, 5, 0xD0000), "wd_probe: WD8003 at 0x280, mem=0xd000, IRQ 5\n"},
         Found{wd(Model::Wd8003, 3, 0x80000), "wd_probe: WD8003 at 0x280, mem=0x8000, IRQ 3\n"},
         Found{wd(Model::Wd8003, 9, 0xFE000), "wd_probe: WD8003 at 0x280, mem=0xfe00, IRQ 9\n"}));
+
+// The probe tells the two apart by the bus-width bit alone: a WD8013 in an
+// 8-bit slot is reported as a WD8003, with its memory and IRQ still read
+// from its registers.
+INSTANTIATE_TEST_SUITE_P(Slot, WdFound,
+                         ::testing::Values(Found{in_8bit_slot(wd(Model::Wd8013, 10, 0xD0000)),
+                                                 "wd_probe: WD8003 at 0x280, mem=0xd000, IRQ 10\n"},
+                                           Found{
+                                               in_8bit_slot(wd(Model::Wd8013, 3, 0xCC000)),
+                                               "wd_probe: WD8003 at 0x280, mem=0xcc00, IRQ 3\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Memory, WdFound,

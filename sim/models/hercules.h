@@ -14,6 +14,10 @@
 // The 6845 is Hitachi's HD6845S, as on many of these cards. The Plus's RAM
 // font and the InColor's colour planes are not modelled: apart from their
 // ID those cards answer as the plain one.
+//
+// Address decoding: A0-A9, as the IBM monochrome adapter it replaces (its
+// ports 0x3B0-0x3BF are those of IBM's technical reference, in the PC's
+// ten-bit I/O space).
 #pragma once
 
 #include "mda.h"
@@ -23,8 +27,8 @@ namespace sim {
 class Hercules : public Mda {
   public:
     enum class Model { Hgc, Plus, InColor };
-    explicit Hercules(Model model)
-        : Mda(Crtc6845::Kind::Hitachi, 0x10000, 16000000), model_(model) {}
+    explicit Hercules(Model model, bool printer = true)
+        : Mda(Crtc6845::Kind::Hitachi, 0x10000, 16000000, printer), model_(model) {}
     std::string describe() const override;
     std::vector<MemRange> mem_ranges() const override;
     void reset() override;

@@ -50,6 +50,22 @@ check_report() {
     fi
 }
 
+# Checks that HOST's census of a machine file is WORK/report.txt, the one
+# the program printed under EMULATOR, line endings aside: the machine file
+# is the one description of the hardware for both.
+check_agreement() {
+    machine=$1 host=$2 work=$3 emulator=$4
+    [ -x "$host" ] || fail "no host program $host"
+    "$host" --machine "$machine" >"$work/host.txt" 2>"$work/host.err" ||
+        fail "the host program failed on $machine: $(cat "$work/host.err")"
+    if diff -u "$work/host.txt" "$work/report.txt" >"$work/diff.txt"; then
+        echo "ok: the simulator and $emulator agree"
+    else
+        cat "$work/diff.txt"
+        fail "the simulator's census (-) and $emulator's (+) differ"
+    fi
+}
+
 # Checks the test build's report on the machine: the sixteen IRQ vectors and
 # both masks after the census as before it, the engine's check of the timer
 # interrupt (its callback saw line 0, and the BIOS tick count the chained
@@ -167,13 +183,15 @@ run_qemu_restart() {
 }
 
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
-# which is WORK/c, and checks that it ended with exit status 0. The emulated
-# PC has a Hercules card, two serial ports and DOSBox's Disney Sound Source,
-# which is a data latch on the parallel port at 0x378; no sound card, so
-# nothing else sits on the ports the network probes visit. The watchdog ends
-# a run that hangs.
+# which is WORK/c, and checks that it ended with exit status 0. The
+# settings every run shares are here: no sound card, MIDI, joystick or IPX,
+# so nothing else sits on the ports the network probes visit. CONF, a
+# DOSBox configuration file read after them, gives one configuration's
+# machine type, serial ports and parallel port devices (see
+# tests/emulators/dosbox-*.conf). The watchdog ends a run that hangs.
 run_dosbox() {
-    program=$1 work=$2
+    program=$1 work=$2 conf=$3
+    [ -f "$conf" ] || fail "no DOSBox configuration $conf"
     rm -rf "$work"
     mkdir -p "$work/c" "$work/home"
     cp "$program" "$work/c/"
@@ -184,7 +202,6 @@ run_dosbox() {
 fullscreen=false
 output=surface
 [dosbox]
-machine=hercules
 memsize=16
 captures=$work/capture
 [render]
@@ -205,20 +222,16 @@ gus=false
 [speaker]
 pcspeaker=false
 tandy=off
-disney=true
 [joystick]
 joysticktype=none
-[serial]
-serial1=dummy
-serial2=dummy
-serial3=disabled
-serial4=disabled
 [dos]
 xms=true
 ems=true
 umb=true
 [ipx]
 ipx=false
+CONF
+    cat > "$work/autoexec.conf" <<CONF
 [autoexec]
 mount c "$work/c"
 c:
@@ -230,7 +243,8 @@ CONF
 
     # DOSBox keeps its own files under HOME; the watchdog ends a run that hangs.
     HOME="$work/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1
+        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -conf "$conf" -conf "$work/autoexec.conf" \
+        -noconsole >"$work/dosbox.log" 2>&1
     status=$?
     [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
     [ -f "$work/c/OUT.TXT" ] || fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"

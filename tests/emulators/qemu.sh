@@ -47,14 +47,7 @@ machine)
 agreement)
     run_qemu "$image" "$machine" "$work" "$host"
     show
-    "$host" --machine "$machine" >"$work/host.txt" 2>"$work/host.err" ||
-        fail "the host program failed on $machine: $(cat "$work/host.err")"
-    if diff -u "$work/host.txt" "$work/report.txt" >"$work/diff.txt"; then
-        echo "ok: the simulator and QEMU agree"
-    else
-        cat "$work/diff.txt"
-        fail "the simulator's census (-) and QEMU's (+) differ"
-    fi
+    check_agreement "$machine" "$host" "$work" QEMU
     ;;
 restart)
     run_qemu_restart "$image" "$machine" "$work" "$host"
