@@ -16,7 +16,10 @@ foreach(machine IN LISTS DOSBOX_MACHINES)
   add_test(NAME ${name}_census
     COMMAND sh ${EMU_DIR}/dosbox.sh report ${VANTOREL_COM} ${machine} ${EMU_WORK}/${name}_census
             ${EMU_DIR}/${config}.expect)
-  list(APPEND EMU_TESTS ${name}_census)
+  add_test(NAME ${name}_agreement
+    COMMAND sh ${EMU_DIR}/dosbox.sh agreement ${VANTOREL_COM} ${machine}
+            ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
+  list(APPEND EMU_TESTS ${name}_census ${name}_agreement)
 endforeach()
 add_test(NAME dosbox_machine_restored
   COMMAND sh ${EMU_DIR}/dosbox.sh machine ${VANTOREL_TEST_COM}

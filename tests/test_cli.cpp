@@ -169,16 +169,19 @@ TEST_F(Cli, EmulatorPrintsTheMachineOrRefusesIt) {
     struct Case {
         std::string args, err;
     };
+    std::string stuck = write("stuck.toml", "address_bits = 16\n[[device]]\ntype = \"keyboard\"\n"
+                                            "[[device]]\ntype = \"parallel\"\nport = 0x378\n"
+                                            "bidirectional = true\nstuck_high = 0x08\n");
     std::string overlap = write("overlap.toml", "[[device]]\ntype = \"keyboard\"\n"
                                                 "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
                                                 "[[device]]\ntype = \"parallel\"\nport = 0x27C\n");
     const Case cases[] = {
         // A board or a setting that QEMU has not, named with its line.
-        {"--emulator qemu -m " + kParallelMachine,
-         "vantorel: " + kParallelMachine +
-             ":14: parallel: 'stuck_high': QEMU's parallel "
-             "ports have no stuck lines\n"},
-        {"--emulator qemu", "vantorel: <default machine>:8: hercules: QEMU has no Hercules"},
+        {"--emulator qemu -m " + stuck,
+         "vantorel: " + stuck +
+             ":8: parallel: 'stuck_high': QEMU's parallel ports have no stuck "
+             "lines\n"},
+        {"--emulator qemu", "vantorel: <default machine>:3: vga: QEMU's boards decode all sixteen"},
         // A machine the simulator refuses is refused here too.
         {"--emulator qemu -m " + overlap, "vantorel: " + overlap + ":6: ports 0x27C-0x283"},
         {"--emulator vice -m " + qemu, "vantorel: unknown emulator 'vice'; the emulators are "

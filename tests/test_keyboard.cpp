@@ -104,9 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "PC Keyboard          port=0x60;IRQ=1;Test=failed;", 101, true},
         KbdCase{"other_line", 12, true, nullptr,
                 "PC Keyboard          port=0x60;IRQ=12;IRQ=Incompatible IRQ;Test=passed;", 4},
-        KbdCase{"timer_tick_takes_echo", 1, true,
+        // A timer tick served while the echo waits leaves it to the
+        // controller's own interrupt.
+        KbdCase{"timer_tick_leaves_echo", 1, true,
                 [](test::Pc &pc, Keyboard &kbd, Time) { pc.add<AnswerJustAfterTick>(kbd); },
-                "PC Keyboard          port=0x60;IRQ=0;IRQ=Incompatible IRQ;Test=passed;", -1},
+                "PC Keyboard          port=0x60;IRQ=1;Test=passed;", -1},
         // A key typed before the echo arrives: the probe waits on for the
         // echo.
         KbdCase{"key_before_echo", 1, true,
@@ -143,6 +145,26 @@ TEST(KbdProbe, TypedKeyAndEchoTakenByCallback) {
     // The BIOS's handler reads the data port again and finds the same byte.
     EXPECT_EQ(taken, (std::vector<std::string>{"9:30", "9:30", "9:238", "9:238"}));
     EXPECT_EQ(rcv_echo, 0xEE);
+}
+
+// No keyboard controller at all: the status port floats at 0xFF, which
+// reads as a byte waiting, but only the timer interrupts; its ticks take
+// nothing, so the keyboard is filed failed and without a line.
+TEST(KbdProbe, NoControllerGetsNoLine) {
+    test::Pc pc;
+    pc.start();
+    pc.m.advance(30 * kMillisecond); // a tick falls within the probe's 100 ms
+    uint32_t ticks = pc.m.bios_ticks();
+    pc.call([] {
+        init_dev();
+        kbd_probe();
+    });
+    EXPECT_GT(pc.m.bios_ticks(), ticks);
+    EXPECT_EQ(pc.call([] { dump_devices(); }),
+              std::string(kHeading) +
+                  "PC Keyboard          port=0x60;IRQ=Incompatible IRQ;Test=failed;\n");
+    for (const test::TraceLine &t : pc.trace())
+        EXPECT_FALSE(t.op == "in8" && t.port == 0x60) << "the data port was read at " << t.us;
 }
 
 // --- the controller model -------------------------------------------------

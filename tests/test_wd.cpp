@@ -257,18 +257,20 @@ TEST(WdProbe, RegisterOneReadingFFMeansIrqByInterrupt) {
     EXPECT_EQ(first_line(probe(pc, 0x280)), "wd_probe: WD8003 at 0x280, mem=0xd000, IRQ 5\n");
 }
 
-TEST(WdProbe, LaterInterruptWins) {
+TEST(WdProbe, LaterInterruptWinsButNotTheTimers) {
     struct Case {
         int card_irq;
         uint16_t port; // the write that brings the other interrupt
         uint8_t value;
         int line;
+        int printed;
     };
     const Case cases[] = {
         // together with the card's, but of lower priority: taken after it
-        {9, 0x290, 0x0A, 5},
-        // the timer, once its line is unmasked again as the engine leaves
-        {3, 0x21, 0xB8, 0},
+        {9, 0x290, 0x0A, 5, 5},
+        // the timer, once its line is unmasked again as the engine leaves:
+        // no card drives line 0, so the card's line stays
+        {3, 0x21, 0xB8, 0, 3},
     };
     for (const Case &c : cases) {
         test::Pc pc;
@@ -279,7 +281,8 @@ TEST(WdProbe, LaterInterruptWins) {
         // can rise for the tick the probe sees.
         pc.m.advance(30 * sim::kMillisecond);
         EXPECT_EQ(first_line(probe(pc, 0x280)), "wd_probe: WD8003-old at 0x280, mem=0xd000, IRQ " +
-                                                    std::to_string(c.line) + "\n");
+                                                    std::to_string(c.printed) + "\n")
+            << "line " << c.line;
     }
 }
 
