@@ -161,6 +161,11 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
                         {"bidirectional", true,
                          "QEMU's parallel ports are bidirectional: control bit 5 turns the data "
                          "port to input"}});
+            // QEMU takes the register from the low three bits of the port,
+            // so at 0x3BC its data latch would be at 0x3B8.
+            if (c.integer("port") % 8 != 0)
+                c.fail("port", "QEMU's parallel ports answer as they should only at a base that "
+                               "is a multiple of 8");
             std::string id = "parallel" + std::to_string(++parallel);
             add({"-chardev", "null,id=" + id, "-device",
                  "isa-parallel,chardev=" + id + ",iobase=" + hex(c.integer("port"))});

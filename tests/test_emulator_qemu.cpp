@@ -84,6 +84,9 @@ TEST(QemuCommand, WhatQemuCannotBuildIsRefusedWithItsLine) {
          "m.toml:8: uart: 'loopback': QEMU's UARTs always echo the modem lines in loopback"},
         {keyboard + "[[device]]\ntype = \"parallel\"\nport = 0x378\nstuck_low = 0x01\n",
          "m.toml:7: parallel: 'stuck_low': QEMU's parallel ports have no stuck lines"},
+        {keyboard + "[[device]]\ntype = \"parallel\"\nport = 0x3BC\nbidirectional = true\n",
+         "m.toml:6: parallel: 'port': QEMU's parallel ports answer as they should only at a base "
+         "that is a multiple of 8"},
         {keyboard + "[[device]]\ntype = \"parallel\"\nport = 0x378\n",
          "m.toml:4: parallel: 'bidirectional': QEMU's parallel ports are bidirectional: control "
          "bit 5 turns the data port to input"},
