@@ -12,7 +12,7 @@
 # Their state is part of the program's, put back before each run like the
 # rest (cmake/program-state.ld).
 add_library(vantorel_runtime_portable OBJECT src/machine/realmode/format.cpp
-  src/machine/realmode/heap.cpp src/machine/realmode/timer.cpp)
+  src/machine/realmode/heap.cpp src/machine/realmode/output.cpp src/machine/realmode/timer.cpp)
 target_link_libraries(vantorel_tests PRIVATE vantorel_runtime_portable)
 
 option(VANTOREL_REALMODE "Build VANTOREL.COM and the boot floppy image" ON)
@@ -80,7 +80,8 @@ endforeach()
 
 set(RM_SHARED_SOURCES
   ${RM_SRC}/format.cpp ${RM_SRC}/heap.cpp ${RM_SRC}/irq.S ${RM_SRC}/irqcheck.S ${RM_SRC}/machine.cpp
-  ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp ${RM_SRC}/string.cpp ${RM_SRC}/timer.cpp)
+  ${RM_SRC}/output.cpp ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp ${RM_SRC}/string.cpp
+  ${RM_SRC}/timer.cpp)
 set(RM_DOS_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/dos/start.S ${CMAKE_SOURCE_DIR}/src/machine/dos/dos.cpp)
 set(RM_BOOT_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/boot/start.S ${CMAKE_SOURCE_DIR}/src/machine/boot/boot.cpp)
 

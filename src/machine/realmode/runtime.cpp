@@ -7,6 +7,7 @@
  * waits it asked for. */
 #include "../machine.h"
 #include "heap.h"
+#include "output.h"
 #include "rt.h"
 
 extern char _end[]; /* end of the program's data, from the linker script */
@@ -174,6 +175,7 @@ static uint32_t census_microseconds(void) {
 
 void rt_init(uint16_t stack_top) {
     rt_heap_init(_end, (char *)(uintptr_t)(stack_top - RT_STACK_BYTES));
+    rt_output_start(rt_write, rt_write_each_line());
 #ifdef VANTOREL_TEST_HOOKS
     report_machine("before");
     check_engine();
