@@ -43,6 +43,19 @@ emulator_tests(dosbox.sh "dosbox-*.toml" ${VANTOREL_COM} ${VANTOREL_TEST_COM})
 # QEMU's exit device.
 emulator_tests(qemu.sh "qemu-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
 
+# IRQ 9's vector left empty by the BIOS, with QEMU's NE2000 on IRQ 9: the
+# card's interrupt must leave nothing in service, so the serial port probed
+# later keeps its IRQ 4; the census is the one of the machine file.
+add_test(NAME qemu_ne300_empty_irq9_census
+  COMMAND sh ${EMU_DIR}/qemu.sh report ${VANTOREL_TEST_IRQ9_IMG}
+          ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml ${EMU_WORK}/qemu_ne300_empty_irq9_census
+          $<TARGET_FILE:vantorel> ${EMU_DIR}/qemu-ne300.expect)
+add_test(NAME qemu_ne300_empty_irq9_machine_restored
+  COMMAND sh ${EMU_DIR}/qemu.sh machine ${VANTOREL_TEST_IRQ9_IMG}
+          ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml
+          ${EMU_WORK}/qemu_ne300_empty_irq9_machine_restored $<TARGET_FILE:vantorel>)
+list(APPEND EMU_TESTS qemu_ne300_empty_irq9_census qemu_ne300_empty_irq9_machine_restored)
+
 # The floppy as users get it, without the test build's exit device: once the
 # census is complete a key press restarts the machine.
 add_test(NAME qemu_key_restarts

@@ -30,7 +30,7 @@ report)
     check_report "$work/report.txt" "$6" || fail "the census differs from $6"
     ;;
 machine)
-    check_machine_restored "$work/c/OUT.TXT" || fail "the machine was not left as found, or the engine failed its checks"
+    check_machine_restored "$work/c/OUT.TXT" "in blocks" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
     check_agreement "$machine" "$host" "$work" DOSBox
