@@ -45,4 +45,11 @@ add_test(NAME qemu_key_restarts
   COMMAND sh ${EMU_DIR}/qemu.sh restart ${VANTOREL_IMG} ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml
           ${EMU_WORK}/qemu_key_restarts $<TARGET_FILE:vantorel>)
 list(APPEND EMU_TESTS qemu_key_restarts)
+
+# The emulator check users run, scripts/check-emulator.sh, with the floppy as
+# users get it.
+add_test(NAME check_emulator_qemu
+  COMMAND sh ${EMU_DIR}/check_emulator.sh ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+          ${EMU_WORK}/check_emulator_qemu)
+list(APPEND EMU_TESTS check_emulator_qemu)
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

@@ -9,6 +9,11 @@
 #include "machine/machine.h"
 
 typedef void (*irqprobe_callback)(int irq);
+
+/* Line 0 is the system timer's on every AT: no card can drive it. Its ticks
+ * reach every callback about 18.2 times a second whatever the probe does,
+ * so a callback that keeps a line for its device passes this one by. */
+static const int irqprobe_timer_irq = 0;
 typedef farptr irqprobe_oldhandler;
 
 extern irqprobe_callback irqprobe_func;

@@ -2,6 +2,7 @@
 // and what a good file builds.
 #include "host/machine_file.h"
 #include "host/schema.h"
+#include "sim/dp8390.h"
 #include "sim/machine.h"
 
 #include <gtest/gtest.h>
@@ -186,12 +187,90 @@ INSTANTIATE_TEST_SUITE_P(
                 "[[device]]\ntype = \"parallel\"\nport = 0x8C\n",
                 1,
                 {"system board", "DMA page"}},
+        BadCase{"address lines not offered",
+                "address_bits = 12\n[[device]]\ntype = \"vga\"\n",
+                1,
+                {"'address_bits' = 12 is not one of 10, 16"}},
+        BadCase{"address lines written as string",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\naddress_bits = \"16\"\n",
+                4,
+                {"parallel", "'address_bits' must be an integer, not a string"}},
+        BadCase{"address lines of one board not offered",
+                "address_bits = 16\n[[device]]\ntype = \"vga\"\n\naddress_bits = 8\n",
+                5,
+                {"vga", "'address_bits' = 8 is not one of 10, 16"}},
+        BadCase{"address lines of the system board's keyboard controller",
+                "[[device]]\ntype = \"keyboard\"\naddress_bits = 16\n",
+                3,
+                {"'address_bits' does not apply", "decoded in full"}},
+        BadCase{"ten-bit board above 0x3FF",
+                "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"parallel\"\nport = 0x678\n",
+                3,
+                {"ports 0x678-0x67F of parallel at 0x678", "above 0x3FF", "'address_bits' = 16"}},
+        BadCase{"boards overlapping at an alias",
+                "[[device]]\ntype = \"parallel\"\nport = 0x230\n\n[[device]]\ntype = "
+                "\"cdu31a\"\nport = 0x634\n",
+                5,
+                {"ports 0x634-0x637 of cdu31a at 0x634", "ports 0x230-0x237 of parallel at 0x230",
+                 "line 1", "fewer address lines"}},
         BadCase{"two boards' memory overlaps",
                 "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = "
                 "3\nmem = 0xB7000\n"
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
                 3,
                 {"memory 0xB7000-0xB8FFF of memcard", "memory 0xB8000-0xBFFFF of vga", "line 1"}},
+        BadCase{"no fixed port",
+                "[[device]]\ntype = \"fixed\"\nvalue = 0\n",
+                1,
+                {"missing required key 'port'"}},
+        BadCase{"no fixed ports",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 0\n",
+                4,
+                {"'count' = 0 is out of range (1 to 256)"}},
+        BadCase{"too many fixed ports",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 257\n",
+                4,
+                {"'count' = 257 is out of range (1 to 256)"}},
+        BadCase{"fixed ports past the top",
+                "[[device]]\ntype = \"fixed\"\nport = 0xFFF0\ncount = 32\n",
+                4,
+                {"'count'", "past 0xFFFF"}},
+        BadCase{"fixed value beyond a byte",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\nvalue = 0x100\n",
+                4,
+                {"'value' = 0x100 is out of range (0x0 to 0xFF)"}},
+        BadCase{"fixed value as text",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\nvalue = \"0\"\n",
+                4,
+                {"'value' must be an integer, not a string"}},
+        BadCase{"controller not offered",
+                "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 3\n"
+                "mac = \"00:00:E8:1A:2B:3C\"\ncontroller = \"rtl8019\"\n",
+                6,
+                {"'controller' = \"rtl8019\" is not one of", "did you mean \"rtl8019as\"?"}},
+        BadCase{"controller as a boolean",
+                "[[device]]\ntype = \"hp-plus\"\nport = 0x300\nirq = 3\n"
+                "mac = \"00:00:E8:1A:2B:3C\"\ncontroller = true\n",
+                6,
+                {"'controller' must be a string"}},
+        BadCase{"slot neither 8 nor 16",
+                "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n"
+                "mac = \"00:00:C0:1A:2B:3C\"\nslot = 32\n",
+                7,
+                {"'slot' = 32 is not one of 8, 16"}},
+        BadCase{"slot on a board without the bit",
+                "[[device]]\ntype = \"wd8003\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n"
+                "mac = \"00:00:C0:1A:2B:3C\"\nslot = 8\n",
+                7,
+                {"unknown key 'slot'"}},
+        BadCase{"bidirectional as an integer",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\nbidirectional = 1\n",
+                4,
+                {"'bidirectional' must be true or false, not an integer"}},
+        BadCase{"echo_ack as text",
+                "[[device]]\ntype = \"keyboard\"\necho_ack = \"yes\"\n",
+                3,
+                {"'echo_ack' must be true or false, not a string"}},
         BadCase{"empty device array", "description = \"x\"\ndevice = []\n", 2, {"no [[device]]"}},
         BadCase{"dotted key of many parts",
                 "[[device]]\ntype = \"vga\"\na.b.c . d.\"e.f\".g.h.i.j = 1\n",
@@ -250,9 +329,9 @@ TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
         ADD_FAILURE() << "accepted";
     } catch (const sim::ConfigError &e) {
         // Refused only for what it is: keys that are not machine-file keys.
-        EXPECT_EQ(
-            std::string(e.what()),
-            "dots.toml:2: unknown key 'x'; the file holds 'description' and [[device]] tables")
+        EXPECT_EQ(std::string(e.what()),
+                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits' and "
+                  "[[device]] tables")
             << e.what();
     }
 }
@@ -404,6 +483,28 @@ TEST(MachineFile, GoodFileBuildsItsBoards) {
         boards.push_back(b->describe());
     EXPECT_EQ(boards, (std::vector<std::string>{"vga", "parallel at 0x3BC", "parallel at 0x378"}));
     EXPECT_EQ(m.active_text_segment(), 0xB800);
+}
+
+// The default machine is a plausible real PC: nothing in it stands for an
+// emulator's or a chipset's constant answers.
+TEST(MachineFile, DefaultMachineHasNoFixedPorts) {
+    for (const sim::DeviceConfig &d :
+         parse_machine(vantorel::default_machine_toml, "default").devices)
+        EXPECT_NE(d.type(), "fixed") << "line " << d.line();
+}
+
+// Every controller a machine file may name is one the simulator has.
+TEST(MachineFile, EveryControllerChoiceIsAChip) {
+    int boards = 0;
+    for (const vantorel::TypeSpec &t : vantorel::machine_types()) {
+        const vantorel::KeySpec *k = t.find_key("controller");
+        if (!k) continue;
+        boards++;
+        for (const std::string &name : k->choices)
+            EXPECT_NE(sim::Dp8390::find_chip(name), nullptr) << t.name << ": " << name;
+        EXPECT_EQ(k->default_text, "dp8390") << t.name;
+    }
+    EXPECT_EQ(boards, 8) << "ne1000, ne2000, wd8003, wd8013, pdi8023, both SMC boards, hp-plus";
 }
 
 // The embedded default machine and every example machine file build.

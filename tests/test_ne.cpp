@@ -169,6 +169,7 @@ TEST(NeBoard, RefusesWhatTheJumpersCannotSelect) {
         cfg.set("irq", c.irq, 6);
         cfg.set("mac", std::string("00:00:E8:1A:2B:3C"), 7);
         cfg.set("signature", true, 8);
+        cfg.set("controller", std::string("dp8390"), 9);
         try {
             (*sim::find_model(c.type))(cfg);
             ADD_FAILURE() << c.type << " " << c.key << " accepted";
@@ -184,6 +185,7 @@ TEST(NeBoard, RefusesWhatTheJumpersCannotSelect) {
         cfg.set("irq", int64_t(irq), 6);
         cfg.set("mac", std::string("00:00:E8:1A:2B:3C"), 7);
         cfg.set("signature", false, 8);
+        cfg.set("controller", std::string("dp8390"), 9);
         EXPECT_NO_THROW((*sim::find_model("ne1000"))(cfg)) << irq;
     }
 }
@@ -429,18 +431,25 @@ TEST(NeProbe, NoInterruptSeenFilesNoIrq) {
               "NE2000               port=0x300;MAC Address=00:00:E8:1A:2B:3C;\n");
 }
 
-TEST(NeProbe, LaterInterruptWins) {
-    for (int line : {5, 0}) { // interrupts right after the card's
+// Interrupts right after the card's: another card's line replaces the
+// card's, the timer's tick never does (no card drives line 0).
+TEST(NeProbe, LaterInterruptWinsButNotTheTimers) {
+    struct Case {
+        int line;
+        int filed;
+    };
+    for (Case c : {Case{5, 5}, Case{0, 10}}) {
         test::Pc pc;
         pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac_of("00:00:E8:1A:2B:3C"), true);
-        pc.add<test::LateInterrupter>(0x300, 0x0A, line);
+        pc.add<test::LateInterrupter>(0x300, 0x0A, c.line);
         pc.start();
         // Into the low half of the timer's square wave, so that the line
         // can rise for the tick the probe sees.
         pc.m.advance(30 * sim::kMillisecond);
         std::string report = probe_and_report(pc, 0x300);
-        EXPECT_EQ(report, "NE2000               port=0x300;IRQ=" + std::to_string(line) +
-                              ";MAC Address=00:00:E8:1A:2B:3C;\n");
+        EXPECT_EQ(report, "NE2000               port=0x300;IRQ=" + std::to_string(c.filed) +
+                              ";MAC Address=00:00:E8:1A:2B:3C;\n")
+            << "line " << c.line;
     }
 }
 

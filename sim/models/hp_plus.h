@@ -1,4 +1,5 @@
-// HP PC LAN Adapter Plus (HP+) with a DP8390 controller.
+// HP PC LAN Adapter Plus (HP+) with a DP8390 controller: National's, as
+// on HP's board, unless the machine file names another chip.
 //
 // The board registers take base+0x00..0x0F and are 16 bits wide: they
 // answer word cycles at even ports as well as byte cycles.
@@ -17,6 +18,9 @@
 //   every other page register is a latch.
 // The controller sits at base+0x10..0x1F; its local memory is the board's
 // 32 KB buffer. The shared-memory window itself is not put on the bus.
+//
+// Address decoding: A0-A9, as the ISA boards of its time; its base is set
+// in 0x200-0x3E0, within the ten-bit I/O space of HP's documentation.
 #pragma once
 
 #include "sim/dp8390.h"
@@ -35,6 +39,7 @@ class HpPlus : public Device {
         Mac mac{};
         uint16_t card_id = 0x0534;
         bool bad_checksum = false;
+        const Dp8390::Chip *chip = &Dp8390::kDp8390;
     };
 
     static bool irq_ok(int irq);
