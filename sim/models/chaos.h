@@ -1,7 +1,7 @@
 // A fault-injecting board: no real card, but the worst a broken or unknown
-// card can do on the bus. It answers the port ranges it is set to (all
-// sixteen address bits decoded) in one of three ways, and pulses interrupt
-// lines at random times:
+// card can do on the bus. It answers the port ranges it is set to, all
+// sixteen address lines decoded so that it answers no alias, in one of three
+// ways, and pulses interrupt lines at random times:
 //
 // - Random: every read of one of its ports returns a fresh random byte;
 //   writes are lost.
@@ -35,6 +35,7 @@ class Chaos : public Device {
           irq_lines_(std::move(irq_lines)) {}
     std::string describe() const override;
     std::vector<IoRange> io_ranges() const override { return ranges_; }
+    int decoded_lines() const override { return 16; }
     bool decodes(uint16_t port, Dir dir) const override;
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;

@@ -80,11 +80,11 @@ struct Outcome {
     sim::Time virtual_time = 0;
 };
 
-Outcome census(const std::string &text, const std::string &name) {
+Outcome census(const vantorel::MachineFile &file) {
     Outcome o;
     sim::Machine m;
     try {
-        vantorel::build_machine(vantorel::parse_machine(text, name), m);
+        vantorel::build_machine(file, m);
     } catch (const sim::ConfigError &e) {
         o.fault = std::string("machine refused: ") + e.what();
         return o;
@@ -137,11 +137,12 @@ void on_crash(int sig) {
     raise(sig);
 }
 
-const char kUsage[] = "usage: vantorel-chaos [--first SEED] [--count N] [--print SEED]\n"
+const char kUsage[] = "usage: vantorel-chaos [--first SEED] [--count N] | --print SEED | FILE...\n"
                       "Takes the census of N random machines, seeds SEED to SEED+N-1 (default 0\n"
                       "and 1000), and checks each. Prints a line for every seed that fails and a\n"
                       "summary; exits 1 when any failed.\n"
-                      "  --print SEED   print the machine file of SEED and exit\n";
+                      "  --print SEED   print the machine file of SEED and exit\n"
+                      "  FILE...        check the census of each machine file instead\n";
 
 } // namespace
 
@@ -174,10 +175,6 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    if (optind < argc) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
 
 #ifdef VANTOREL_SANITIZED
     __sanitizer_set_death_callback(say_seed);
@@ -185,13 +182,35 @@ int main(int argc, char **argv) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         signal(sig, on_crash);
 
+    // Machine files given: the same checks on each.
+    if (optind < argc) {
+        int failed_files = 0;
+        for (int i = optind; i < argc; i++) {
+            Outcome o;
+            try {
+                o = census(vantorel::read_machine_file(argv[i]));
+            } catch (const sim::ConfigError &e) {
+                o.fault = std::string("machine refused: ") + e.what();
+            }
+            std::printf("%s: %s\n", argv[i], o.fault.empty() ? "passed" : o.fault.c_str());
+            failed_files += !o.fault.empty();
+        }
+        return failed_files ? 1 : 0;
+    }
+
     uint64_t failed = 0;
     sim::Time longest = 0;
     uint64_t longest_seed = first;
     for (uint64_t seed = first; seed < first + count; seed++) {
         current_seed = seed;
         in_census = true;
-        Outcome o = census(chaos::random_machine(seed), "seed " + std::to_string(seed));
+        Outcome o;
+        try {
+            o = census(vantorel::parse_machine(chaos::random_machine(seed),
+                                               "seed " + std::to_string(seed)));
+        } catch (const sim::ConfigError &e) {
+            o.fault = std::string("machine refused: ") + e.what();
+        }
         in_census = false;
         if (!o.fault.empty()) {
             failed++;
