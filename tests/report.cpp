@@ -8,7 +8,6 @@ namespace {
 
 const std::string kHeading = "\nOther probed ISA devices:\n";
 const std::string kRule = std::string(62, '-') + "\n";
-const std::string kDma = "DMA channels         port=0x00;";
 
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -67,6 +66,8 @@ std::string parse_record(const std::string &line, Record &r) {
 
 } // namespace
 
+const char *const kDmaEntry = "DMA channels         port=0x00;";
+
 std::string parse_report(const std::string &out, std::vector<Record> &records) {
     records.clear();
     size_t at = out.find(kHeading);
@@ -84,7 +85,6 @@ std::string parse_report(const std::string &out, std::vector<Record> &records) {
         records.push_back(r);
         i = end + 1;
     }
-    if (records.empty() || records.back().line != kDma) return "the DMA entry is not last";
     return "";
 }
 

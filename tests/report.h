@@ -1,5 +1,5 @@
 // The device report at the end of a census, taken apart: the heading, the
-// rule, then one line per record, the DMA entry last.
+// rule, then one line per record.
 #pragma once
 
 #include <string>
@@ -14,6 +14,9 @@ struct Record {
     std::vector<unsigned> irqs;
     std::vector<std::string> properties; // "name=value", as printed
 };
+
+// The DMA entry, filed first and so printed last.
+extern const char *const kDmaEntry;
 
 // Takes the report out of a census's standard output. Returns what is not
 // as the report's format has it, or "" when the report is well formed.

@@ -112,6 +112,8 @@ Outcome census(const vantorel::MachineFile &file) {
     if (o.fault.empty()) {
         std::vector<test::Record> records;
         std::string bad = test::parse_report(out, records);
+        if (bad.empty() && (records.empty() || records.back().line != test::kDmaEntry))
+            bad = "the DMA entry is not last";
         if (!bad.empty()) o.fault = "report: " + bad;
     }
     simhost::release_heap();
