@@ -17,12 +17,6 @@ static int irq_vector(int line) {
     return line < 8 ? 0x08 + line : 0x70 + line - 8;
 }
 
-/* Entries nested deeper than this chain no further. Real interrupts from
- * different lines nest a few deep at most; only a line that interrupts
- * again and again faster than its handlers run (an interrupt storm) goes
- * deeper, each level on the interrupted stack. */
-static const int16_t irqprobe_max_depth = 8;
-
 int16_t irqprobe_depth;
 
 int irqprobe_service(int line) {

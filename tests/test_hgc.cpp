@@ -55,7 +55,7 @@ struct MonoFixture : sim::Device {
 
     std::string describe() const override { return "fixture"; }
     std::vector<sim::IoRange> io_ranges() const override { return {{0x3B4, 2}, {0x3BA, 1}}; }
-    std::vector<sim::MemRange> mem_ranges() const override { return {{0xB0000, 2}}; }
+    sim::MemRanges mem_ranges() const override { return {{0xB0000, 2}}; }
     uint8_t mem_read(uint32_t a) override {
         return uint8_t((word & ~mem_stuck_low) >> (a == 0xB0001 ? 8 : 0));
     }
@@ -215,6 +215,28 @@ TEST(HgcProbe, MdaCostsThreeTicksWhateverTheStartTick) {
         EXPECT_EQ(uint16_t(pc.m.bios_ticks()), uint16_t(start + 3));
         EXPECT_EQ(mda.crtc().reg(0x0F), 0x42);
     }
+}
+
+// With the timer's tick stopped (its line masked) the window still ends,
+// after a fixed count of status reads; the count is far more than the
+// reads of a window of three ticks (above: 1 us a read, so about 165,000).
+TEST(HgcProbe, WindowEndsWithTheTickStopped) {
+    test::Pc pc;
+    pc.add<sim::Mda>();
+    pc.start();
+    pc.m.set_trace(nullptr); // two million reads
+    pc.m.out8(0x21, pc.m.master_pic().imr() | 0x01);
+    uint32_t ticks = pc.m.bios_ticks();
+    pc.m.clock().after(5000 * sim::kMillisecond,
+                       [] { throw std::runtime_error("still polling after 5 s"); });
+    uint64_t before = pc.m.stats().port_accesses;
+    int result = -1;
+    EXPECT_EQ(pc.call([&] { result = hgc_probe(); }), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(pc.m.bios_ticks(), ticks);
+    uint64_t accesses = pc.m.stats().port_accesses - before;
+    EXPECT_GE(accesses, 2000000u);
+    EXPECT_LE(accesses, 2000020u);
 }
 
 // --- the whole run -----------------------------------------------------------

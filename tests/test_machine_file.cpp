@@ -25,7 +25,7 @@ class MemCard : public sim::Device {
     MemCard(uint16_t port, uint32_t mem) : port_(port), mem_(mem) {}
     std::string describe() const override { return "memcard"; }
     std::vector<sim::IoRange> io_ranges() const override { return {{port_, 32}}; }
-    std::vector<sim::MemRange> mem_ranges() const override { return {{mem_, 0x2000}}; }
+    sim::MemRanges mem_ranges() const override { return {{mem_, 0x2000}}; }
 
   private:
     uint16_t port_;
@@ -543,6 +543,45 @@ TEST(MachineFile, EveryControllerChoiceIsAChip) {
         EXPECT_EQ(k->default_text, "dp8390") << t.name;
     }
     EXPECT_EQ(boards, 8) << "ne1000, ne2000, wd8003, wd8013, pdi8023, both SMC boards, hp-plus";
+}
+
+// The controller a file names is the one each board carries: its
+// identification bytes at page-0 registers 0x0A and 0x0B, by default
+// National's floating bus.
+TEST(MachineFile, EachDp8390BoardCarriesTheNamedController) {
+    struct Case {
+        const char *entry;
+        uint16_t id_port;
+    };
+    const Case cases[] = {
+        {"type = \"ne1000\"\nport = 0x300\nirq = 3\n", 0x30A},
+        {"type = \"ne2000\"\nport = 0x300\nirq = 10\n", 0x30A},
+        {"type = \"wd8003\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n", 0x29A},
+        {"type = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n", 0x29A},
+        {"type = \"pdi8023\"\nport = 0x280\nirq = 3\nmem = 0xC4000\n", 0x29A},
+        {"type = \"smc-ultra\"\nport = 0x240\nirq = 10\nmem = 0xD0000\n", 0x25A},
+        {"type = \"smc-etherez\"\nport = 0x240\nirq = 10\nmem = 0xD0000\n", 0x25A},
+        {"type = \"hp-plus\"\nport = 0x2C0\nirq = 12\n", 0x2DA},
+    };
+    struct Chip {
+        const char *controller; // null: the key left out
+        uint8_t id0, id1;
+    };
+    const Chip chips[] = {{nullptr, 0xFF, 0xFF},
+                          {"dp8390", 0xFF, 0xFF},
+                          {"rtl8019as", 0x50, 0x70},
+                          {"rtl8029as", 0x50, 0x43}};
+    for (const Case &c : cases) {
+        for (const Chip &chip : chips) {
+            std::string text = std::string("[[device]]\n") + c.entry + kMac;
+            if (chip.controller) text += std::string("controller = \"") + chip.controller + "\"\n";
+            SCOPED_TRACE(text);
+            sim::Machine m;
+            build_machine(parse_machine(text, "nic.toml"), m);
+            EXPECT_EQ(m.in8(c.id_port), chip.id0);
+            EXPECT_EQ(m.in8(uint16_t(c.id_port + 1)), chip.id1);
+        }
+    }
 }
 
 // The embedded default machine and every example machine file build.

@@ -42,7 +42,7 @@ report)
 machine)
     run_qemu "$image" "$machine" "$work" "$host"
     show
-    check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found, or the engine failed its checks"
+    check_machine_restored "$work/debugcon.txt" "at each line" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
     run_qemu "$image" "$machine" "$work" "$host"
