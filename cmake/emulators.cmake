@@ -1,16 +1,27 @@
 # Tests of the real-mode builds on emulators we did not write: DOSBox runs
 # the .COM, QEMU boots the floppy. Each test skips, with a message, where its
 # emulator is not installed. The QEMU configurations are the machine files
-# machines/qemu-*.toml, each with its expected census in tests/emulators/.
+# machines/qemu-*.toml, each with its expected census in tests/emulators/;
+# the host vantorel turns each file into QEMU's command line.
 set(EMU_DIR ${CMAKE_SOURCE_DIR}/tests/emulators)
 set(EMU_WORK ${CMAKE_BINARY_DIR}/emulators)
 
-add_test(NAME dosbox_census
-  COMMAND sh ${EMU_DIR}/dosbox.sh report ${VANTOREL_COM} ${EMU_WORK}/dosbox_census
-          ${EMU_DIR}/dosbox.expect)
+# Each DOSBox configuration is a machine file machines/dosbox-*.toml and the
+# DOSBox settings tests/emulators/dosbox-*.conf that build it.
+set(EMU_TESTS)
+file(GLOB DOSBOX_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/dosbox-*.toml)
+foreach(machine IN LISTS DOSBOX_MACHINES)
+  get_filename_component(config ${machine} NAME_WE)
+  string(REPLACE "-" "_" name ${config})
+  add_test(NAME ${name}_census
+    COMMAND sh ${EMU_DIR}/dosbox.sh report ${VANTOREL_COM} ${machine} ${EMU_WORK}/${name}_census
+            ${EMU_DIR}/${config}.expect)
+  list(APPEND EMU_TESTS ${name}_census)
+endforeach()
 add_test(NAME dosbox_machine_restored
-  COMMAND sh ${EMU_DIR}/dosbox.sh machine ${VANTOREL_TEST_COM} ${EMU_WORK}/dosbox_machine_restored)
-set(EMU_TESTS dosbox_census dosbox_machine_restored)
+  COMMAND sh ${EMU_DIR}/dosbox.sh machine ${VANTOREL_TEST_COM}
+          ${CMAKE_SOURCE_DIR}/machines/dosbox-hercules.toml ${EMU_WORK}/dosbox_machine_restored)
+list(APPEND EMU_TESTS dosbox_machine_restored)
 
 file(GLOB EMU_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/qemu-*.toml)
 foreach(machine IN LISTS EMU_MACHINES)
@@ -18,10 +29,10 @@ foreach(machine IN LISTS EMU_MACHINES)
   string(REPLACE "-" "_" name ${config})
   add_test(NAME ${name}_census
     COMMAND sh ${EMU_DIR}/qemu.sh report ${VANTOREL_TEST_IMG} ${machine} ${EMU_WORK}/${name}_census
-            ${EMU_DIR}/${config}.expect)
+            $<TARGET_FILE:vantorel> ${EMU_DIR}/${config}.expect)
   add_test(NAME ${name}_machine_restored
     COMMAND sh ${EMU_DIR}/qemu.sh machine ${VANTOREL_TEST_IMG} ${machine}
-            ${EMU_WORK}/${name}_machine_restored)
+            ${EMU_WORK}/${name}_machine_restored $<TARGET_FILE:vantorel>)
   add_test(NAME ${name}_agreement
     COMMAND sh ${EMU_DIR}/qemu.sh agreement ${VANTOREL_TEST_IMG} ${machine}
             ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
@@ -32,6 +43,13 @@ endforeach()
 # census is complete a key press restarts the machine.
 add_test(NAME qemu_key_restarts
   COMMAND sh ${EMU_DIR}/qemu.sh restart ${VANTOREL_IMG} ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml
-          ${EMU_WORK}/qemu_key_restarts)
+          ${EMU_WORK}/qemu_key_restarts $<TARGET_FILE:vantorel>)
 list(APPEND EMU_TESTS qemu_key_restarts)
+
+# The emulator check users run, scripts/check-emulator.sh, with the floppy as
+# users get it.
+add_test(NAME check_emulator_qemu
+  COMMAND sh ${EMU_DIR}/check_emulator.sh ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+          ${EMU_WORK}/check_emulator_qemu)
+list(APPEND EMU_TESTS check_emulator_qemu)
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

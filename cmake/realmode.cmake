@@ -9,8 +9,11 @@
 
 # The runtime's formatting, heap and timer wait are plain portable code: the
 # host tests check them against the host C library and the simulated 8254.
-target_sources(vantorel_tests PRIVATE src/machine/realmode/format.cpp src/machine/realmode/heap.cpp
-  src/machine/realmode/timer.cpp)
+# Their state is part of the program's, put back before each run like the
+# rest (cmake/program-state.ld).
+add_library(vantorel_runtime_portable OBJECT src/machine/realmode/format.cpp
+  src/machine/realmode/heap.cpp src/machine/realmode/timer.cpp)
+target_link_libraries(vantorel_tests PRIVATE vantorel_runtime_portable)
 
 option(VANTOREL_REALMODE "Build VANTOREL.COM and the boot floppy image" ON)
 if(NOT VANTOREL_REALMODE)

@@ -1,10 +1,172 @@
+// QEMU's command line for a machine file. QEMU's ISA PC (-M isapc) always
+// has its keyboard controller, the floppy controller and the IDE ports;
+// with -nodefaults every other board is one -device option (with the
+// -chardev or -netdev that backs it). Each serial and parallel port talks to
+// a null character device and each network card sits on a hub of its own,
+// so nothing leaves the machine. What the simulator can vary and QEMU
+// cannot (a UART other than a 16550A, a stuck data line, a missing PROM
+// signature) is refused, so that a command line that is printed builds the
+// machine the file describes.
 #include "host/emulator.h"
+
+#include "host/schema.h"
+
+#include <cstdio>
+#include <initializer_list>
 
 namespace vantorel {
 
-// Placeholder until the QEMU command line is written: refuses every machine.
-std::string qemu_command(const MachineFile &file, const EmulatorRun &) {
-    throw sim::ConfigError(file.name + ": the QEMU command line is not built yet");
+namespace {
+
+// A key of a board that QEMU does not let one set, and the one value QEMU's
+// board has.
+struct QemuFixes {
+    const char *key;
+    sim::DeviceConfig::Value value;
+    const char *refusal; // what is said when the file asks for another value
+};
+
+std::string hex(int64_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%llX", (long long)v);
+    return buf;
+}
+
+// One word for a POSIX shell: as it is when it holds no character the shell
+// treats specially, otherwise in single quotes.
+std::string shell_word(const std::string &w) {
+    const char *plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+=,.:/@%";
+    if (!w.empty() && w.find_first_not_of(plain) == std::string::npos) return w;
+    std::string q = "'";
+    for (char c : w)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// A file name inside a QEMU option, where a comma is written twice.
+std::string option_path(const std::string &path) {
+    std::string s;
+    for (char c : path)
+        s += c == ',' ? std::string(",,") : std::string(1, c);
+    return s;
+}
+
+sim::DeviceConfig::Value value_of(const sim::DeviceConfig &c, const KeySpec &k) {
+    switch (k.kind) {
+    case Kind::Integer:
+        return c.integer(k.name);
+    case Kind::Boolean:
+        return c.boolean(k.name);
+    default:
+        return c.string(k.name);
+    }
+}
+
+sim::DeviceConfig::Value default_of(const KeySpec &k) {
+    switch (k.kind) {
+    case Kind::Integer:
+        return k.default_int;
+    case Kind::Boolean:
+        return k.default_int != 0;
+    default:
+        return k.default_text;
+    }
+}
+
+std::string shown(const KeySpec &k, const sim::DeviceConfig::Value &v) {
+    if (auto *i = std::get_if<int64_t>(&v)) return k.hex ? hex(*i) : std::to_string(*i);
+    if (auto *b = std::get_if<bool>(&v)) return *b ? "true" : "false";
+    return "\"" + std::get<std::string>(v) + "\"";
+}
+
+// Refuses the board unless every key that QEMU does not take from the file
+// holds the value QEMU's board has: the one `fixes` names, or else the key's
+// default (a key the generator does not know is one QEMU cannot set).
+void check_keys(const sim::DeviceConfig &c, std::initializer_list<const char *> taken,
+                std::initializer_list<QemuFixes> fixes) {
+    const TypeSpec *spec = find_type(c.type());
+    if (!spec) c.fail("", "not a device type");
+    for (const KeySpec &k : spec->keys) {
+        bool from_file = false;
+        for (const char *t : taken)
+            from_file = from_file || k.name == t;
+        if (from_file || !c.has(k.name)) continue;
+        const QemuFixes *fix = nullptr;
+        for (const QemuFixes &f : fixes)
+            if (k.name == f.key) fix = &f;
+        sim::DeviceConfig::Value wanted = fix ? fix->value : default_of(k);
+        if (value_of(c, k) == wanted) continue;
+        c.fail(k.name,
+               fix ? std::string(fix->refusal) : "QEMU can build it only with " + shown(k, wanted));
+    }
+}
+
+} // namespace
+
+std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
+    std::vector<std::string> args = {"qemu-system-i386",
+                                     "-M",
+                                     "isapc",
+                                     "-m",
+                                     "4",
+                                     "-nodefaults",
+                                     "-drive",
+                                     "file=" + option_path(run.image) +
+                                         ",format=raw,if=floppy,readonly=on",
+                                     "-boot",
+                                     "a",
+                                     "-debugcon",
+                                     "file:" + option_path(run.debugcon)};
+    auto add = [&](std::initializer_list<std::string> words) { args.insert(args.end(), words); };
+    int serial = 0, parallel = 0, net = 0;
+    bool keyboard = false;
+    for (const sim::DeviceConfig &c : file.devices) {
+        const std::string &type = c.type();
+        if (type == "vga") {
+            check_keys(c, {}, {});
+            add({"-vga", "std"});
+        } else if (type == "keyboard") {
+            check_keys(c, {},
+                       {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
+                        {"echo", true, "QEMU's keyboard always answers"}});
+            keyboard = true;
+        } else if (type == "uart") {
+            check_keys(
+                c, {"port", "irq"},
+                {{"model", std::string("16550A"), "QEMU has only 16550A UARTs"},
+                 {"loopback", true, "QEMU's UARTs always echo the modem lines in loopback"}});
+            std::string id = "serial" + std::to_string(++serial);
+            add({"-chardev", "null,id=" + id, "-device",
+                 "isa-serial,chardev=" + id + ",iobase=" + hex(c.integer("port")) +
+                     ",irq=" + std::to_string(c.integer("irq"))});
+        } else if (type == "parallel") {
+            check_keys(c, {"port"},
+                       {{"stuck_high", int64_t(0), "QEMU's parallel ports have no stuck lines"},
+                        {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"}});
+            std::string id = "parallel" + std::to_string(++parallel);
+            add({"-chardev", "null,id=" + id, "-device",
+                 "isa-parallel,chardev=" + id + ",iobase=" + hex(c.integer("port"))});
+        } else if (type == "ne2000") {
+            check_keys(c, {"port", "irq", "mac"},
+                       {{"signature", true, "QEMU's NE2000 PROM always holds the signature"}});
+            std::string id = "net" + std::to_string(++net);
+            add({"-netdev", "hubport,id=" + id + ",hubid=" + std::to_string(net), "-device",
+                 "ne2k_isa,netdev=" + id + ",iobase=" + hex(c.integer("port")) +
+                     ",irq=" + std::to_string(c.integer("irq")) + ",mac=" + c.string("mac")});
+        } else {
+            const TypeSpec *spec = find_type(type);
+            c.fail("", "QEMU has no " + (spec ? spec->help : "board of this type"));
+        }
+    }
+    if (!keyboard)
+        throw sim::ConfigError(file.name +
+                               ": QEMU's ISA PC always has its keyboard controller and keyboard, "
+                               "and the file lists none");
+
+    std::string line;
+    for (const std::string &a : args)
+        line += (line.empty() ? "" : " ") + shell_word(a);
+    return line;
 }
 
 } // namespace vantorel

@@ -5,6 +5,10 @@
 
 #include <toml++/toml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +18,16 @@
 namespace vantorel {
 
 const char *const default_machine_name = "<default machine>";
+const char *const standard_input_name = "<standard input>";
 
 namespace {
+
+// What no machine file needs, refused before the text reaches the TOML
+// library: a file of more than 1 MiB (the largest example is a few hundred
+// bytes), and keys or table headers of more than a few dotted parts (the
+// library follows each part with a recursive call).
+constexpr size_t kMaxFileSize = 1 << 20;
+constexpr int kMaxKeyParts = 8;
 
 [[noreturn]] void fail(const std::string &file, int line, const std::string &what) {
     throw sim::ConfigError(file + ":" + std::to_string(line) + ": " + what);
@@ -60,12 +72,120 @@ std::string hex(uint32_t v) {
 }
 
 std::string number(int64_t v, bool in_hex) {
-    return in_hex && v >= 0 ? hex(uint32_t(v)) : std::to_string(v);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, in_hex && v >= 0 ? "0x%llX" : "%lld", (long long)v);
+    return buf;
+}
+
+// An integer as the file writes it: in hex, octal or binary when it is
+// written so.
+std::string as_written(const toml::value<int64_t> &n) {
+    constexpr auto kBase = toml::value_flags::format_as_binary |
+                           toml::value_flags::format_as_octal |
+                           toml::value_flags::format_as_hexadecimal;
+    const int64_t v = n.get();
+    const toml::value_flags base = n.flags() & kBase;
+    if (v < 0 || base == toml::value_flags::none) return number(v, false);
+    if (base == toml::value_flags::format_as_hexadecimal) return number(v, true);
+    if (base == toml::value_flags::format_as_octal) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0o%llo", (unsigned long long)v);
+        return buf;
+    }
+    std::string bits;
+    for (uint64_t u = uint64_t(v); u; u >>= 1)
+        bits.insert(bits.begin(), char('0' + (u & 1)));
+    return "0b" + (bits.empty() ? std::string("0") : bits);
+}
+
+// A word of the file echoed in a message: cut when it is long, bytes that
+// are not printable ASCII written as \xNN so that nothing reaches the
+// terminal as a control sequence.
+std::string shown(std::string_view word) {
+    constexpr size_t kLongest = 40, kKept = 32;
+    const size_t keep = word.size() > kLongest ? kKept : word.size();
+    std::string s;
+    for (size_t i = 0; i < keep; i++) {
+        unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            s += char(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            s += buf;
+        }
+    }
+    if (word.size() > kLongest) s += "... (" + std::to_string(word.size()) + " characters)";
+    return s;
 }
 
 std::string suggestion(std::string_view word, const std::vector<std::string> &candidates) {
     std::string best = nearest(word, candidates);
     return best.empty() ? "" : "; did you mean '" + best + "'?";
+}
+
+// Refuses keys and table headers of more than kMaxKeyParts dotted parts.
+// Strings and comments are skipped; a part is a run of bare-key characters
+// or a quoted string, so a float or a time counts as at most two parts.
+void check_key_parts(std::string_view text, const std::string &name) {
+    int line = 1, parts = 0;
+    bool in_bare = false, after_part = false, after_dot = false;
+    auto is_bare = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    };
+    auto part = [&] {
+        parts = after_dot ? parts + 1 : 1;
+        after_part = true, after_dot = false;
+        if (parts > kMaxKeyParts)
+            fail(name, line,
+                 "a key of more than " + std::to_string(kMaxKeyParts) +
+                     " dotted parts; machine files use keys of one part");
+    };
+    size_t i = 0;
+    // Skips the string that opens at text[i]; leaves i after its end.
+    auto skip_string = [&] {
+        const char quote = text[i];
+        const std::string triple(3, quote);
+        const bool multi = text.substr(i, 3) == triple, escapes = quote == '"';
+        i += multi ? 3 : 1;
+        for (; i < text.size(); i++) {
+            char c = text[i];
+            if (c == '\n') {
+                line++;
+                if (!multi) return; // unterminated: the parser says so
+            } else if (escapes && c == '\\') {
+                if (++i < text.size() && text[i] == '\n') line++;
+            } else if (c == quote && (!multi || text.substr(i, 3) == triple)) {
+                i += multi ? 3 : 1;
+                return;
+            }
+        }
+    };
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"' || c == '\'') {
+            part();
+            in_bare = false;
+            skip_string();
+            continue;
+        }
+        if (is_bare(c)) {
+            if (!in_bare) part();
+            in_bare = true;
+        } else if (c == ' ' || c == '\t') {
+            in_bare = false;
+        } else if (c == '.' && after_part) {
+            in_bare = false, after_part = false, after_dot = true;
+        } else {
+            if (c == '#')
+                while (i + 1 < text.size() && text[i + 1] != '\n')
+                    i++;
+            if (c == '\n') line++;
+            parts = 0, in_bare = false, after_part = false, after_dot = false;
+        }
+        i++;
+    }
 }
 
 // The entries of a table in the order they stand in the file, so that the
@@ -92,17 +212,17 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
     case Kind::Integer: {
         if (!n.is_integer()) return wrong_kind("an integer");
         int64_t v = n.as_integer()->get();
-        std::string shown = "'" + schema_key.name + "' = " + number(v, schema_key.hex);
+        std::string value = "'" + schema_key.name + "' = " + as_written(*n.as_integer());
         if (!schema_key.values.empty()) {
             if (std::find(schema_key.values.begin(), schema_key.values.end(), v) ==
                 schema_key.values.end()) {
                 std::string list;
                 for (int64_t a : schema_key.values)
                     list += (list.empty() ? "" : ", ") + number(a, schema_key.hex);
-                throw sim::ConfigError(where + shown + " is not one of " + list);
+                throw sim::ConfigError(where + value + " is not one of " + list);
             }
         } else if (v < schema_key.min || v > schema_key.max) {
-            throw sim::ConfigError(where + shown + " is out of range (" +
+            throw sim::ConfigError(where + value + " is out of range (" +
                                    number(schema_key.min, schema_key.hex) + " to " +
                                    number(schema_key.max, schema_key.hex) + ")");
         }
@@ -130,7 +250,7 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
         if (!sim::parse_mac(s, mac))
             throw sim::ConfigError(
                 where + "'" + schema_key.name +
-                "' must be a station address like \"00:00:E8:1A:2B:3C\", not \"" + s + "\"");
+                "' must be a station address like \"00:00:E8:1A:2B:3C\", not \"" + shown(s) + "\"");
         return s;
     }
     case Kind::Choice: {
@@ -142,7 +262,7 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
             for (const std::string &c : schema_key.choices)
                 list += (list.empty() ? "\"" : ", \"") + c + "\"";
             std::string best = nearest(s, schema_key.choices);
-            throw sim::ConfigError(where + "'" + schema_key.name + "' = \"" + s +
+            throw sim::ConfigError(where + "'" + schema_key.name + "' = \"" + shown(s) +
                                    "\" is not one of " + list +
                                    (best.empty() ? "" : "; did you mean \"" + best + "\"?"));
         }
@@ -173,7 +293,7 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
             for (size_t i = 0; i < names.size(); i++)
                 hint += (i ? ", " : " ") + names[i];
         }
-        fail(file, line_of(*type_node), "unknown type '" + type + "'" + hint);
+        fail(file, line_of(*type_node), "unknown type '" + shown(type) + "'" + hint);
     }
 
     sim::DeviceConfig config(file, line, type);
@@ -188,7 +308,7 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
         if (!k) {
             std::string hint =
                 keys.empty() ? "; this type takes no keys" : suggestion(key->str(), keys);
-            throw sim::ConfigError(where + "unknown key '" + std::string(key->str()) + "'" + hint);
+            throw sim::ConfigError(where + "unknown key '" + shown(key->str()) + "'" + hint);
         }
         config.set(k->name, check_value(*k, *node, where), key_line);
     }
@@ -223,6 +343,7 @@ bool overlap(const sim::MemRange &a, const sim::MemRange &b) {
 } // namespace
 
 MachineFile parse_machine(std::string_view text, const std::string &name) {
+    check_key_parts(text, name);
     toml::table root;
     try {
         root = toml::parse(text, std::string_view(name));
@@ -251,28 +372,53 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
             std::string hint = suggestion(key->str(), {"description", "device"});
             fail(
                 name, line_of(*key),
-                "unknown key '" + std::string(key->str()) + "'" +
+                "unknown key '" + shown(key->str()) + "'" +
                     (hint.empty() ? "; the file holds 'description' and [[device]] tables" : hint));
         }
     }
-    if (!devices) fail(name, 1, "no [[device]] tables: the machine has no boards");
+    if (!devices || devices->empty())
+        fail(name, devices ? line_of(*devices) : 1,
+             "no [[device]] tables: the machine has no boards");
     for (const toml::node &entry : *devices)
         result.devices.push_back(read_device(entry, name));
     return result;
 }
 
 MachineFile read_machine_file(const std::string &path) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) throw sim::ConfigError(path + ": cannot open: " + std::strerror(errno));
+    // Standard input as the file is read as it comes; anything else must be
+    // a regular file, so that neither a FIFO without a writer nor a device
+    // such as /dev/zero is read. The file is opened without blocking, as
+    // opening a FIFO would wait for its writer.
+    const bool from_stdin = path == "-";
+    const std::string name = from_stdin ? standard_input_name : path;
+    int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw sim::ConfigError(name + ": cannot open: " + std::strerror(errno));
+    struct stat st;
+    if (!from_stdin) {
+        int stat_err = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+        if (stat_err || !S_ISREG(st.st_mode)) {
+            close(fd);
+            throw sim::ConfigError(name + ": cannot read: " +
+                                   (stat_err ? std::strerror(stat_err) : "not a regular file"));
+        }
+    }
     std::string text;
     char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    int err = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (err) throw sim::ConfigError(path + ": cannot read: " + std::strerror(err));
-    return parse_machine(text, path);
+    int err = 0;
+    while (text.size() <= kMaxFileSize) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+    }
+    if (!from_stdin) close(fd);
+    if (err) throw sim::ConfigError(name + ": cannot read: " + std::strerror(err));
+    if (text.size() > kMaxFileSize) {
+        int line = 1 + int(std::count(text.begin(), text.begin() + kMaxFileSize, '\n'));
+        fail(name, line, "the file goes on past 1 MiB; no machine file is that long");
+    }
+    return parse_machine(text, name);
 }
 
 void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &lookup) {

@@ -19,6 +19,8 @@ namespace vantorel {
 extern const char *const default_machine_toml;
 // The name the default machine goes by in messages.
 extern const char *const default_machine_name;
+// The name standard input goes by in messages, when the path is "-".
+extern const char *const standard_input_name;
 
 struct MachineFile {
     std::string name; // file name, as messages give it
@@ -28,7 +30,8 @@ struct MachineFile {
 
 // Parses machine-file text; `name` is what messages call the file.
 MachineFile parse_machine(std::string_view text, const std::string &name);
-// Reads and parses the file at `path`.
+// Reads and parses the file at `path`: a regular file of at most 1 MiB, or
+// standard input when `path` is "-".
 MachineFile read_machine_file(const std::string &path);
 
 using ModelLookup = std::function<const sim::ModelFactory *(std::string_view type)>;

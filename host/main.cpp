@@ -1,10 +1,12 @@
 // vantorel on Linux: the census of a simulated PC/AT described by a machine
 // file, or by the embedded default machine.
+#include "host/emulator.h"
 #include "host/machine_file.h"
 #include "host/screen.h"
 #include "src/machine/sim.h"
 
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,25 +18,31 @@
 namespace {
 
 // Exit statuses besides the program's own.
-constexpr int kBadInput = 2;     // bad usage or a machine file that cannot be built
+constexpr int kBadInput = 2;     // bad usage, a machine file that cannot be built, or
+                                 // output that cannot be written
 constexpr int kMachineFault = 3; // the simulated machine crashed
 
 const char kUsage[] =
     "usage: vantorel [OPTION]...\n"
     "Takes the census of the ISA devices of a simulated PC/AT.\n"
     "\n"
-    "  -m, --machine FILE   the machine to simulate (default: the embedded one)\n"
+    "  -m, --machine FILE   the machine to simulate (default: the embedded one);\n"
+    "                       - reads it from standard input\n"
     "      --screen         after the census, print the final 80x25 text screen\n"
-    "      --trace FILE     write every port access, interrupt and delay to FILE\n"
+    "      --trace FILE     write every probe call, port access, interrupt and\n"
+    "                       delay to FILE\n"
     "      --stats          print virtual time, port accesses, interrupts and\n"
     "                       wall time on standard error\n"
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
+    "      --emulator NAME  print what makes emulator NAME (qemu or bochs) build\n"
+    "                       the machine, and exit\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
-    "Exit status: the program's (0) after a census, 2 for bad usage or a bad\n"
-    "machine file, 3 when the simulated machine faults.\n";
+    "Exit status: the program's (0) after a census, 2 for bad usage, a bad\n"
+    "machine file (or one the emulator cannot build) or output that cannot be\n"
+    "written, 3 when the simulated machine faults.\n";
 
 int usage_error(const std::string &what) {
     std::fprintf(stderr, "vantorel: %s\n", what.c_str());
@@ -52,6 +60,7 @@ std::string option_text(char **argv) {
 
 struct Options {
     const char *machine = nullptr;
+    const char *emulator = nullptr;
     const char *trace = nullptr;
     bool screen = false;
     bool stats = false;
@@ -61,55 +70,128 @@ struct Options {
     bool version = false;
 };
 
+// A write that failed: the census stops at once.
+struct OutputFailed {
+    std::string what;
+};
+
+std::string cannot_write(const char *file, int err) {
+    return std::string(file) + ": cannot write: " + std::strerror(err);
+}
+
+// Checks everything written to standard output so far, buffered or not.
+bool stdout_written() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// Whether `a` and `b` name the same file, whatever the paths say.
+bool same_file(const char *a, const char *b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+vantorel::MachineFile machine_file(const Options &o) {
+    return o.machine ? vantorel::read_machine_file(o.machine)
+                     : vantorel::parse_machine(vantorel::default_machine_toml,
+                                               vantorel::default_machine_name);
+}
+
+// Prints the emulator's description of the machine. The machine is built
+// first, so that a file the simulator refuses is refused here too.
+int emulator_description(const Options &o) {
+    std::string text;
+    try {
+        vantorel::MachineFile file = machine_file(o);
+        sim::Machine m;
+        vantorel::build_machine(file, m);
+        vantorel::EmulatorRun run;
+        text = std::string(o.emulator) == "qemu" ? vantorel::qemu_command(file, run) + "\n"
+                                                 : vantorel::bochs_config(file, run);
+    } catch (const sim::ConfigError &e) {
+        std::fprintf(stderr, "vantorel: %s\n", e.what());
+        return kBadInput;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
 int census(const Options &o) {
     auto wall_start = std::chrono::steady_clock::now();
     sim::Machine m;
     try {
-        vantorel::MachineFile file = o.machine
-                                         ? vantorel::read_machine_file(o.machine)
-                                         : vantorel::parse_machine(vantorel::default_machine_toml,
-                                                                   vantorel::default_machine_name);
-        vantorel::build_machine(file, m);
+        vantorel::build_machine(machine_file(o), m);
     } catch (const sim::ConfigError &e) {
         std::fprintf(stderr, "vantorel: %s\n", e.what());
         return kBadInput;
     }
 
+    // The trace is opened before the census starts. While it is written,
+    // the report is held back and goes to standard output only once the
+    // whole trace is written: a trace that fails stops the census at the
+    // program's next line of output, with nothing on standard output.
     std::FILE *trace = nullptr;
+    std::string held;
     if (o.trace) {
+        if (o.machine && same_file(o.trace, o.machine)) {
+            std::fprintf(stderr, "vantorel: %s: is the machine file; not overwritten\n", o.trace);
+            return kBadInput;
+        }
         trace = std::fopen(o.trace, "w");
         if (!trace) {
-            std::fprintf(stderr, "vantorel: %s: cannot write: %s\n", o.trace, std::strerror(errno));
+            std::fprintf(stderr, "vantorel: %s\n", cannot_write(o.trace, errno).c_str());
             return kBadInput;
         }
         m.set_trace(trace);
+        m.stdout_sink = [&](const char *d, size_t n) {
+            if (std::ferror(trace)) {
+                std::fflush(trace); // tries the write again, for its error number
+                throw OutputFailed{cannot_write(o.trace, errno)};
+            }
+            held.append(d, n);
+        };
+    } else {
+        m.stdout_sink = [](const char *d, size_t n) {
+            if (std::fwrite(d, 1, n, stdout) != n)
+                throw OutputFailed{cannot_write("standard output", errno)};
+        };
     }
 
-    m.stdout_sink = [](const char *d, size_t n) { std::fwrite(d, 1, n, stdout); };
     simhost::bind(&m);
     int rc;
     bool faulted = false;
+    std::string failed;
     try {
         rc = simhost::run_program();
     } catch (const sim::MachineFault &e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "vantorel: the simulated machine faulted: %s\n", e.what());
+        failed = std::string("the simulated machine faulted: ") + e.what();
         rc = kMachineFault;
         faulted = true;
+    } catch (const OutputFailed &e) {
+        failed = e.what;
+        rc = kBadInput;
+        held.clear();
     }
     simhost::release_heap();
     simhost::bind(nullptr);
 
+    if (trace) {
+        m.set_trace(nullptr);
+        if (std::fclose(trace) != 0 && failed.empty()) {
+            failed = cannot_write(o.trace, errno);
+            rc = kBadInput;
+            held.clear();
+        }
+        std::fwrite(held.data(), 1, held.size(), stdout);
+    }
+    if (!failed.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "vantorel: %s\n", failed.c_str());
+        if (!faulted) return rc;
+    }
     if (!faulted && o.screen) {
         bool ansi = isatty(STDOUT_FILENO);
         std::fputs(vantorel::render_screen(m, ansi).c_str(), stdout);
-    }
-    if (trace) {
-        m.set_trace(nullptr);
-        if (std::fclose(trace) != 0) {
-            std::fprintf(stderr, "vantorel: %s: cannot write: %s\n", o.trace, std::strerror(errno));
-            if (rc == 0) rc = kBadInput;
-        }
     }
     if (o.stats) {
         double wall_ms =
@@ -128,7 +210,7 @@ int census(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
-    enum { kScreen = 256, kTrace, kStats, kPrintMachine, kModels };
+    enum { kScreen = 256, kTrace, kStats, kPrintMachine, kModels, kEmulator };
     static const option long_options[] = {
         {"machine", required_argument, nullptr, 'm'},
         {"screen", no_argument, nullptr, kScreen},
@@ -136,6 +218,7 @@ int main(int argc, char **argv) {
         {"stats", no_argument, nullptr, kStats},
         {"print-machine", no_argument, nullptr, kPrintMachine},
         {"models", no_argument, nullptr, kModels},
+        {"emulator", required_argument, nullptr, kEmulator},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -163,6 +246,12 @@ int main(int argc, char **argv) {
         case kModels:
             o.models = true;
             break;
+        case kEmulator:
+            if (std::strcmp(optarg, "qemu") != 0 && std::strcmp(optarg, "bochs") != 0)
+                return usage_error("unknown emulator '" + std::string(optarg) +
+                                   "'; the emulators are qemu and bochs");
+            o.emulator = optarg;
+            break;
         case 'h':
             o.help = true;
             break;
@@ -178,6 +267,7 @@ int main(int argc, char **argv) {
     if (optind < argc)
         return usage_error("unexpected argument '" + std::string(argv[optind]) + "'");
 
+    int rc = 0;
     if (o.help) {
         std::fputs(kUsage, stdout);
     } else if (o.version) {
@@ -186,13 +276,23 @@ int main(int argc, char **argv) {
         std::fputs(vantorel::default_machine_toml, stdout);
     } else if (o.models) {
         std::fputs(vantorel::describe_models().c_str(), stdout);
+    } else if (o.emulator) {
+        rc = emulator_description(o);
     } else {
         try {
-            return census(o);
+            rc = census(o);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "vantorel: internal error: %s\n", e.what());
             return kMachineFault;
         }
     }
-    return 0;
+    // Whatever is still buffered goes out now, so that a full disk or a
+    // closed pipe is reported rather than lost at exit.
+    if (!stdout_written()) {
+        int err = errno;
+        if (rc == 0 || rc == kMachineFault)
+            std::fprintf(stderr, "vantorel: %s\n", cannot_write("standard output", err).c_str());
+        return rc == 0 ? kBadInput : rc;
+    }
+    return rc;
 }

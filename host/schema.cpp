@@ -86,19 +86,34 @@ std::vector<TypeSpec> build_types() {
     pages.values = {32, 64, 128, 255};
     KeySpec pio = boolean("pio", false, "programmed I/O instead of shared memory");
     KeySpec card_id = with_default(integer("card_id", 0xFFFF, "card identifier", true), 0x0534);
+    KeySpec count = with_default(integer("count", 256, "number of consecutive ports"), 1);
+    count.min = 1;
+    // Every board with a DP8390 shipped with National's chip.
+    KeySpec controller =
+        choice("controller", {"dp8390", "rtl8019as", "rtl8029as"},
+               "network controller: National's DP8390 or a Realtek compatible, which answers "
+               "the reads the DP8390 leaves reserved with its own values");
+    KeySpec slot = with_default(integer("slot", 16,
+                                        "width of the slot: in an 8-bit slot the "
+                                        "board's bus-width bit reads 0"),
+                                16);
+    slot.values = {8, 16};
+    KeySpec printer = boolean("printer", true, "false: the card has no printer port at 0x3BC");
     KeySpec hp_mem = with_default(mem(), 0);
     hp_mem.help = "shared memory address; 0 means programmed I/O";
 
     return {
         {"vga", "colour text adapter", {}},
-        {"mda", "monochrome text adapter", {}},
+        {"mda", "monochrome text adapter", {printer}},
         {"hercules",
          "Hercules graphics card",
-         {choice("model", {"hgc", "plus", "incolor"}, "which card of the family")}},
+         {choice("model", {"hgc", "plus", "incolor"}, "which card of the family"), printer}},
         {"keyboard",
          "keyboard controller and keyboard",
          {with_default(irq(), 1),
-          boolean("echo", true, "false: the keyboard behind the controller never answers")}},
+          boolean("echo", true, "false: no keyboard on the cable; what is sent to it times out"),
+          boolean("echo_ack", false,
+                  "the keyboard acknowledges the echo command with 0xFA instead of echoing 0xEE")}},
         {"uart",
          "serial port",
          {port(), irq(),
@@ -107,19 +122,25 @@ std::vector<TypeSpec> build_types() {
         {"parallel",
          "parallel port",
          {port(), byte("stuck_high", 0, "data bits that always read 1"),
-          byte("stuck_low", 0, "data bits that always read 0")}},
-        {"ne1000", "NE1000 Ethernet card", {port(), irq(), mac(), signature}},
-        {"ne2000", "NE2000 Ethernet card", {port(), irq(), mac(), signature}},
+          byte("stuck_low", 0, "data bits that always read 0"),
+          boolean("bidirectional", false,
+                  "PS/2-style port: control bit 5 turns the data port to input")}},
+        {"ne1000", "NE1000 Ethernet card", {port(), irq(), mac(), signature, controller}},
+        {"ne2000", "NE2000 Ethernet card", {port(), irq(), mac(), signature, controller}},
         {"wd8003",
          "WD8003 Ethernet card",
          {port(), irq(), mem(), mac(),
-          boolean("old", false, "registers 0 to 5 mirror the station address")}},
-        {"wd8013", "WD8013 Ethernet card", {port(), irq(), mem(), mac()}},
+          boolean("old", false, "registers 0 to 5 mirror the station address"), controller}},
+        {"wd8013", "WD8013 Ethernet card", {port(), irq(), mem(), mac(), slot, controller}},
         {"pdi8023",
          "PDI8023 Ethernet card",
-         {port(), irq(), mem(), mac(), byte("model_code", 0x0A, "board model code")}},
-        {"smc-ultra", "SMC Ultra Ethernet card", {port(), irq(), mem(), mac(), pages, pio}},
-        {"smc-etherez", "SMC EtherEZ Ethernet card", {port(), irq(), mem(), mac(), pages, pio}},
+         {port(), irq(), mem(), mac(), byte("model_code", 0x0A, "board model code"), controller}},
+        {"smc-ultra",
+         "SMC Ultra Ethernet card",
+         {port(), irq(), mem(), mac(), pages, pio, controller}},
+        {"smc-etherez",
+         "SMC EtherEZ Ethernet card",
+         {port(), irq(), mem(), mac(), pages, pio, controller}},
         {"3c509",
          "3Com EtherLink III Ethernet card",
          {port(), irq(), mac(), choice("media", {"10baseT", "AUI", "BNC"}, "connector in use")}},
@@ -130,7 +151,8 @@ std::vector<TypeSpec> build_types() {
         {"hp-plus",
          "HP PC LAN Adapter/16 Plus Ethernet card",
          {port(), irq(), mac(), card_id, hp_mem,
-          boolean("bad_checksum", false, "the station address PROM fails its checksum")}},
+          boolean("bad_checksum", false, "the station address PROM fails its checksum"),
+          controller}},
         {"cdu31a",
          "Sony CDU31A CD-ROM drive interface",
          {port(), text("vendor", 8, "SONY    ", "vendor name"),
@@ -140,6 +162,9 @@ std::vector<TypeSpec> build_types() {
           byte("config1", 0x4C, "first configuration byte"),
           // Audio and volume.
           byte("config2", 0x09, "second configuration byte")}},
+        {"fixed",
+         "ports answering a constant byte (a chipset's or an emulator's), writes ignored",
+         {port(), count, byte("value", 0xFF, "the byte every read of the ports gives")}},
     };
 }
 
@@ -190,6 +215,10 @@ const TypeSpec *find_type(std::string_view name) {
 }
 
 std::string nearest(std::string_view word, const std::vector<std::string> &candidates) {
+    // No name is longer than a few dozen letters: a longer word is near
+    // none of them, and comparing it would cost its length times theirs.
+    constexpr size_t kLongestWord = 64;
+    if (word.size() > kLongestWord) return "";
     std::string folded(word);
     std::transform(folded.begin(), folded.end(), folded.begin(), lower);
     std::string best;

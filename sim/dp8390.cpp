@@ -1,6 +1,30 @@
 #include "dp8390.h"
 
+#include "model_registry.h"
+
 namespace sim {
+
+const Dp8390::Chip Dp8390::kDp8390 = {"dp8390", 0xFF, 0xFF, 0xFF, {}};
+const Dp8390::Chip Dp8390::kRtl8019as = {"rtl8019as",
+                                         0x50,
+                                         0x70,
+                                         0xFF,
+                                         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+const Dp8390::Chip Dp8390::kRtl8029as = {
+    "rtl8029as", 0x50, 0x43, 0x00, {0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x40}};
+
+const Dp8390::Chip *Dp8390::find_chip(std::string_view name) {
+    for (const Chip *c : {&kDp8390, &kRtl8019as, &kRtl8029as})
+        if (name == c->name) return c;
+    return nullptr;
+}
+
+const Dp8390::Chip &Dp8390::configured_chip(const DeviceConfig &config) {
+    const Chip *c = find_chip(config.string("controller"));
+    if (!c) config.fail("controller", "is not a controller of the DP8390 family");
+    return *c;
+}
 
 Dp8390::Hooks Dp8390::buffer_hooks(std::vector<uint8_t> &buffer,
                                    std::function<void(bool)> interrupt,
@@ -80,8 +104,12 @@ uint8_t Dp8390::read(unsigned reg) {
             cntr_[reg - CNTR0] = 0;
             return v;
         }
+        case ID0:
+            return chip_->id0;
+        case ID1:
+            return chip_->id1;
         default:
-            return 0xFF; // 0x0A, 0x0B: reserved
+            return 0xFF;
         }
     case 1:
         if (reg <= 6) return par_[reg - PAR0];
@@ -111,11 +139,11 @@ uint8_t Dp8390::read(unsigned reg) {
             return dcr_ | 0x80;
         case 0x0F:
             return imr_ | 0x80;
-        default:
-            return 0xFF;
+        default: // 0x08-0x0B
+            return chip_->page2;
         }
-    default: // page 3 is reserved on the DP8390
-        return 0xFF;
+    default:
+        return chip_->page3[reg];
     }
 }
 

@@ -8,18 +8,56 @@
 // interrupt, the tally counters, the physical and multicast address
 // registers on page 1, and the RESET input. The board supplies its local
 // memory (buffer RAM, address PROM) and its ISA line through the hooks.
+//
+// The compatible controllers answer every register that National's DP8390
+// defines the same way; they differ in the reads it leaves reserved, and
+// those differences are the data of a Chip:
+//   National DP8390 (DP8390C/D, the NIC of the DP839EB kit): page 0 0x0A
+//     and 0x0B, page 2 0x08-0x0B and all of page 3 are reserved ("page 3
+//     is for test and should not be accessed"); the datasheet leaves their
+//     reads undefined. Bochs's NE2000, which answers as a DP8390, reads
+//     0xFF on pages 0 and 2 and 0x00 on page 3, and these are taken.
+//   Realtek RTL8019AS (the ISA Plug and Play NE2000 chip of most clones from
+//     1995 on): page 0 0x0A and 0x0B are its identification registers
+//     8019ID0 and 8019ID1, reading 0x50 ('P') and 0x70 ('p'). Its page 3
+//     holds the EEPROM interface and the configuration registers, which
+//     mirror the board's jumpers and EEPROM; these boards do not model them
+//     and no independent machine carries the chip, so they read 0xFF, as
+//     page 2 0x08-0x0B, which the datasheet leaves unassigned.
+//   Realtek RTL8029AS (its PCI sibling, and what QEMU's NE2000 answers
+//     as): page 0 0x0A and 0x0B are 8029ID0 and 8029ID1, reading 0x50 and
+//     0x43 ('C'). Page 2 0x08-0x0B are unassigned, and page 3's
+//     configuration registers hold what the board's EEPROM set; both are
+//     taken as QEMU answers them (0x00, and 0x40 in CONFIG2 and CONFIG3).
 #pragma once
 
 #include "device.h"
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace sim {
 
+class DeviceConfig;
+
 class Dp8390 {
   public:
+    // What a compatible controller answers where National's leaves the
+    // read reserved.
+    struct Chip {
+        const char *name;  // as a machine file names it
+        uint8_t id0, id1;  // page 0, 0x0A and 0x0B
+        uint8_t page2;     // page 2, 0x08-0x0B
+        uint8_t page3[16]; // page 3; the command register at 0x00 reads as such
+    };
+    static const Chip kDp8390, kRtl8019as, kRtl8029as;
+    // The chip a machine file names, or null.
+    static const Chip *find_chip(std::string_view name);
+    // The chip of a board's machine-file entry, by its key "controller".
+    static const Chip &configured_chip(const DeviceConfig &config);
+
     struct Hooks {
         std::function<uint8_t(uint16_t)> read_local;            // local memory
         std::function<void(uint16_t, uint8_t)> write_local;     // local memory
@@ -49,6 +87,8 @@ class Dp8390 {
         RSAR1 = 0x09,
         RBCR0 = 0x0A,
         RBCR1 = 0x0B,
+        ID0 = 0x0A, // reads: reserved, or a compatible chip's identification
+        ID1 = 0x0B,
         RSR = 0x0C,
         RCR = 0x0C,
         CNTR0 = 0x0D,
@@ -92,7 +132,11 @@ class Dp8390 {
     static Hooks buffer_hooks(std::vector<uint8_t> &buffer, std::function<void(bool)> interrupt,
                               std::function<void(Time, std::function<void()>)> after);
 
-    explicit Dp8390(Hooks hooks) : hooks_(std::move(hooks)) { reset(); }
+    explicit Dp8390(Hooks hooks, const Chip &chip = kDp8390)
+        : hooks_(std::move(hooks)), chip_(&chip) {
+        reset();
+    }
+    const Chip &chip() const { return *chip_; }
 
     uint8_t read(unsigned reg);
     void write(unsigned reg, uint8_t value);
@@ -133,6 +177,7 @@ class Dp8390 {
     void remote_step(int bytes);
 
     Hooks hooks_;
+    const Chip *chip_;
     uint8_t cr_ = CR_STP | RD_ABORT;
     uint8_t isr_ = ISR_RST, imr_ = 0;
     uint8_t dcr_ = 0, tcr_ = 0, rcr_ = 0;

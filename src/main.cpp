@@ -17,6 +17,11 @@
 #include "net/wd.h"
 #include "serial.h"
 
+/* Calls a probe, marking the call in the machine's trace first, so that a
+ * reader of the trace sees which probe made which accesses. */
+#define PROBE(probe, port) (probe_mark(#probe, port), probe(port))
+#define PROBE_FIXED(probe) (probe_mark(#probe, -1), probe())
+
 int main(void) {
     clrscr();
     writech(0, 0, ' ', 80, 0x70);
@@ -27,35 +32,35 @@ int main(void) {
            "\n");
     init_dev();
 
-    dma_probe();
+    PROBE_FIXED(dma_probe);
     for (int i = 0; i < 16; i++)
-        smc_probe(0x200 + 0x20 * i);
+        PROBE(smc_probe, 0x200 + 0x20 * i);
     for (int i = 0; i < 16; i++)
-        ne_probe(0x200 + 0x20 * i);
+        PROBE(ne_probe, 0x200 + 0x20 * i);
     for (int i = 0; i < 16; i++)
-        wd_probe(0x200 + 0x20 * i);
+        PROBE(wd_probe, 0x200 + 0x20 * i);
     for (int port = 0x200; port <= 0x300; port += 0x10)
-        icl16_probe(port);
+        PROBE(icl16_probe, port);
     for (int port = 0x200; port < 0x360; port += 0x20)
-        hpplus_probe(port);
+        PROBE(hpplus_probe, port);
 
     static const int serial_ports[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
     for (int i = 0; i < 4; i++)
-        serial_probe(serial_ports[i]);
+        PROBE(serial_probe, serial_ports[i]);
 
     static const int lpt_ports[3] = {0x3BC, 0x378, 0x278};
     for (int i = 0; i < 3; i++)
-        lpt_probe(lpt_ports[i]);
+        PROBE(lpt_probe, lpt_ports[i]);
 
-    hgc_probe();
-    kbd_probe();
+    PROBE_FIXED(hgc_probe);
+    PROBE_FIXED(kbd_probe);
 
     static const int cdu31a_ports[8] = {0x230, 0x320, 0x330, 0x340, 0x360, 0x634, 0x654, 0x1F88};
     for (int i = 0; i < 8; i++)
-        cdu31a_probe(cdu31a_ports[i]);
+        PROBE(cdu31a_probe, cdu31a_ports[i]);
 
     /* Each call isolates one more card; the last finds none. */
-    while (el3_probe())
+    while (PROBE_FIXED(el3_probe))
         ;
 
     dump_devices();

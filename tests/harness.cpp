@@ -42,9 +42,14 @@ std::vector<TraceLine> Pc::trace() {
         std::istringstream f(line);
         TraceLine t{};
         std::string port, value;
-        f >> t.us >> t.op >> port >> value;
+        f >> t.us >> t.op;
+        if (t.op == "probe")
+            f >> t.probe >> port;
+        else
+            f >> port >> value;
         t.port = unsigned(std::strtoul(port.c_str(), nullptr, 0));
         t.value = unsigned(std::strtoul(value.c_str(), nullptr, 0));
+        if (t.op == "probe") t.value = !port.empty();
         result.push_back(t);
     }
     return result;

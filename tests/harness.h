@@ -14,9 +14,10 @@ namespace test {
 
 struct TraceLine {
     double us;
-    std::string op; // in8, out8, in16, out16, int, delay
-    unsigned port;  // vector for int, milliseconds for delay
-    unsigned value;
+    std::string op;    // in8, out8, in16, out16, int, delay, probe
+    unsigned port;     // vector for int, milliseconds for delay, candidate port for probe
+    unsigned value;    // probe: 1 when the mark names a port
+    std::string probe; // the probe function a probe mark names
 };
 
 class Pc {

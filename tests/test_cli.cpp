@@ -1,5 +1,6 @@
 // The vantorel command: exit statuses, what goes to standard output and
 // standard error, and the screen, statistics and trace options.
+#include "host/emulator.h"
 #include "host/machine_file.h"
 #include "host/schema.h"
 #include "sim/machine.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,13 +42,20 @@ class Cli : public ::testing::Test {
         std::string out, err;
     };
     // Runs vantorel with `args` (shell words) and standard output to a file.
-    Result run(const std::string &args) {
-        std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " >'" + dir +
-                          "/out' 2>'" + dir + "/err' </dev/null";
+    Result run(const std::string &args) { return run_with(args, ">'" + dir + "/out' </dev/null"); }
+    // The same with standard input and output as `redirections` say.
+    Result run_with(const std::string &args, const std::string &redirections) {
+        std::remove((dir + "/out").c_str());
+        std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " " + redirections +
+                          " 2>'" + dir + "/err'";
         int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw)) << cmd;
         return {WEXITSTATUS(raw), slurp(dir + "/out"), slurp(dir + "/err")};
     }
+    struct Case {
+        std::string args;
+        std::string err; // must appear on standard error
+    };
     std::string write(const std::string &name, const std::string &text) {
         std::string path = dir + "/" + name;
         std::ofstream(path) << text;
@@ -68,10 +77,6 @@ TEST_F(Cli, CensusOfTheDefaultMachine) {
 }
 
 TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
-    struct Case {
-        std::string args;
-        std::string err; // must appear on standard error
-    };
     std::string bad = write("bad.toml", "[[device]]\ntype = \"parallel\"\nprot = 0x378\n");
     std::string syntax = write("syntax.toml", "[[device]\n");
     std::string overlap = write("overlap.toml", "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
@@ -99,6 +104,44 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
     EXPECT_NE(run("--frobnicate").err.find("usage: vantorel"), std::string::npos);
 }
 
+TEST_F(Cli, MachineAndTraceFilesAreChecked) {
+    std::string machine = write("m.toml", slurp(kParallelMachine));
+    std::string link = dir + "/link.toml";
+    ASSERT_EQ(::link(machine.c_str(), link.c_str()), 0);
+    const Case cases[] = {
+        {"-m /dev/zero", "/dev/zero: cannot read: not a regular file\n"},
+        {"-m -", "<standard input>:1: no [[device]] tables"},
+        {"--trace /dev/full", "/dev/full: cannot write: No space left on device\n"},
+        // The same file under another name is still the machine file.
+        {"-m " + machine + " --trace " + link, link + ": is the machine file"},
+        {"-m " + link + " --trace " + dir + "/./m.toml", "is the machine file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(machine), slurp(kParallelMachine));
+    // A machine file on standard input.
+    Result piped = run_with("-m -", "<'" + machine + "' >'" + dir + "/out'");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, run("-m " + machine).out);
+}
+
+// A write to standard output that fails is an error, however much was
+// written.
+TEST_F(Cli, FullStandardOutputIsAnError) {
+    for (const char *args :
+         {"", "--screen", "--print-machine", "--models", "--help", "--version"}) {
+        SCOPED_TRACE(args);
+        Result r = run_with(args, ">/dev/full");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "vantorel: standard output: cannot write: No space left on device\n");
+    }
+}
+
 TEST_F(Cli, InformationOptions) {
     Result version = run("--version");
     EXPECT_EQ(version.status, 0);
@@ -107,12 +150,48 @@ TEST_F(Cli, InformationOptions) {
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--machine FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--emulator NAME"), std::string::npos);
 
     Result models = run("--models");
     EXPECT_EQ(models.status, 0);
     for (const vantorel::TypeSpec &t : vantorel::machine_types())
         EXPECT_NE(("\n" + models.out).find("\n" + t.name + " "), std::string::npos) << t.name;
     EXPECT_NE(models.out.find("    stuck_high "), std::string::npos);
+}
+
+TEST_F(Cli, EmulatorPrintsTheMachineOrRefusesIt) {
+    std::string qemu = VANTOREL_SOURCE_DIR "/machines/qemu-ne300.toml";
+    Result r = run("--emulator qemu -m " + qemu);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, vantorel::qemu_command(vantorel::read_machine_file(qemu), {}) + "\n");
+
+    struct Case {
+        std::string args, err;
+    };
+    std::string overlap = write("overlap.toml", "[[device]]\ntype = \"keyboard\"\n"
+                                                "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
+                                                "[[device]]\ntype = \"parallel\"\nport = 0x27C\n");
+    const Case cases[] = {
+        // A board or a setting that QEMU has not, named with its line.
+        {"--emulator qemu -m " + kParallelMachine,
+         "vantorel: " + kParallelMachine +
+             ":14: parallel: 'stuck_high': QEMU's parallel "
+             "ports have no stuck lines\n"},
+        {"--emulator qemu", "vantorel: <default machine>:8: hercules: QEMU has no Hercules"},
+        // A machine the simulator refuses is refused here too.
+        {"--emulator qemu -m " + overlap, "vantorel: " + overlap + ":6: ports 0x27C-0x283"},
+        {"--emulator vice -m " + qemu, "vantorel: unknown emulator 'vice'; the emulators are "
+                                       "qemu and bochs\nusage: vantorel"},
+        {"--emulator", "vantorel: option '--emulator' needs an argument\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result bad = run(c.args);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err.rfind(c.err, 0), 0u) << bad.err;
+    }
 }
 
 TEST_F(Cli, PrintedMachineIsTheDefaultAndBuilds) {
@@ -176,9 +255,12 @@ TEST_F(Cli, TraceWritesEveryAccess) {
         f >> time >> op >> a >> b >> rest;
         SCOPED_TRACE(line);
         EXPECT_EQ(time.size() - time.find('.'), 4u);
-        EXPECT_NE(std::string(" in8 out8 in16 out16 int delay ").find(" " + op + " "),
+        EXPECT_NE(std::string(" in8 out8 in16 out16 int delay probe ").find(" " + op + " "),
                   std::string::npos);
-        if (op == "delay" || op == "int") {
+        if (op == "probe") {
+            EXPECT_EQ(a.substr(a.size() - 6), "_probe");
+            EXPECT_TRUE(b.empty() || b.rfind("0x", 0) == 0);
+        } else if (op == "delay" || op == "int") {
             EXPECT_EQ(a.size(), op == "int" ? 4u : std::strspn(a.c_str(), "0123456789"));
             EXPECT_EQ(b, "");
         } else {

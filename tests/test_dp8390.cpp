@@ -8,11 +8,16 @@
 namespace {
 
 struct Nic {
+    explicit Nic(const sim::Dp8390::Chip &variant = sim::Dp8390::kDp8390)
+        : chip(hooks(), variant) {}
+    sim::Dp8390::Hooks hooks() {
+        return {[this](uint16_t a) { return mem[a]; },
+                [this](uint16_t a, uint8_t v) { mem[a] = v; },
+                [this](bool level) { edges.push_back(level); }, nullptr};
+    }
     std::vector<uint8_t> mem = std::vector<uint8_t>(0x10000, 0);
     std::vector<bool> edges;
-    sim::Dp8390 chip{{[this](uint16_t a) { return mem[a]; },
-                      [this](uint16_t a, uint8_t v) { mem[a] = v; },
-                      [this](bool level) { edges.push_back(level); }, nullptr}};
+    sim::Dp8390 chip;
     void remote(uint8_t command, uint16_t addr, uint16_t count) {
         chip.write(0x00, 0x21);
         chip.write(0x08, uint8_t(addr));
@@ -147,6 +152,71 @@ TEST(Dp8390, ResetClearsOnlyLoopbackAndLongAddresses) {
     n.chip.write(0x00, 0xA1); // page 2
     EXPECT_EQ(n.chip.read(0x0D), 0xE0 | 0x19);
     EXPECT_EQ(n.chip.read(0x0E), 0x80 | 0x7B);
+}
+
+// --- the compatible controllers --------------------------------------------
+
+struct ReservedRead {
+    const char *chip;
+    int page;
+    unsigned reg;
+    uint8_t value;
+};
+
+void PrintTo(const ReservedRead &c, std::ostream *os) {
+    *os << c.chip << " page " << c.page << " reg " << c.reg;
+}
+
+class ChipReads : public ::testing::TestWithParam<ReservedRead> {};
+
+// Where National's DP8390 leaves a read reserved, each chip answers its
+// own value: the Realtek chips their identification bytes.
+TEST_P(ChipReads, ReservedRegisterAnswersAsTheChipDoes) {
+    const ReservedRead &c = GetParam();
+    const sim::Dp8390::Chip *variant = sim::Dp8390::find_chip(c.chip);
+    ASSERT_NE(variant, nullptr);
+    Nic n(*variant);
+    n.chip.write(0x00, uint8_t(c.page << 6 | 0x21));
+    EXPECT_EQ(n.chip.read(c.reg), c.value);
+    EXPECT_EQ(n.chip.read(c.reg), c.value) << "and again: the read changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChipReads,
+    ::testing::Values(
+        ReservedRead{"dp8390", 0, 0x0A, 0xFF}, ReservedRead{"dp8390", 0, 0x0B, 0xFF},
+        ReservedRead{"dp8390", 2, 0x08, 0xFF}, ReservedRead{"dp8390", 2, 0x0B, 0xFF},
+        ReservedRead{"dp8390", 3, 0x01, 0x00}, ReservedRead{"dp8390", 3, 0x0F, 0x00},
+        ReservedRead{"rtl8019as", 0, 0x0A, 0x50}, ReservedRead{"rtl8019as", 0, 0x0B, 0x70},
+        ReservedRead{"rtl8019as", 2, 0x09, 0xFF}, ReservedRead{"rtl8019as", 3, 0x03, 0xFF},
+        ReservedRead{"rtl8029as", 0, 0x0A, 0x50}, ReservedRead{"rtl8029as", 0, 0x0B, 0x43},
+        ReservedRead{"rtl8029as", 2, 0x0A, 0x00}, ReservedRead{"rtl8029as", 3, 0x05, 0x40},
+        ReservedRead{"rtl8029as", 3, 0x06, 0x40}, ReservedRead{"rtl8029as", 3, 0x0E, 0x00}),
+    [](const auto &info) {
+        return std::string(info.param.chip) + "_page" + std::to_string(info.param.page) + "_reg" +
+               std::to_string(info.param.reg);
+    });
+
+// The identification bytes are reads only: writes at 0x0A and 0x0B still
+// set the remote byte count, and every register that the DP8390 defines
+// reads the same on each chip.
+TEST(ChipReads, IdentificationLeavesTheDefinedRegistersAlone) {
+    for (const sim::Dp8390::Chip *variant :
+         {&sim::Dp8390::kDp8390, &sim::Dp8390::kRtl8019as, &sim::Dp8390::kRtl8029as}) {
+        SCOPED_TRACE(variant->name);
+        Nic n(*variant);
+        n.mem[0x40] = 0x12;
+        n.mem[0x41] = 0x34;
+        n.remote(0x0A, 0x40, 2);
+        EXPECT_EQ(n.chip.remote_count(), 2);
+        EXPECT_EQ(n.chip.dma_read8(), 0x12);
+        EXPECT_EQ(n.chip.dma_read8(), 0x34);
+        EXPECT_EQ(n.chip.read(0x07) & 0x40, 0x40) << "remote DMA complete after two bytes";
+        EXPECT_EQ(n.chip.read(0x08), 0x42);
+        n.chip.write(0x01, 0x46); // PSTART
+        n.chip.write(0x00, 0xA2);
+        EXPECT_EQ(n.chip.read(0x01), 0x46);
+    }
 }
 
 } // namespace

@@ -220,18 +220,22 @@ TEST(HgcProbe, MdaCostsThreeTicksWhateverTheStartTick) {
 // --- the whole run -----------------------------------------------------------
 
 TEST(HgcRun, PrintedBeforeTheReportAndNotFiled) {
-    test::Pc pc;
-    pc.add<sim::Vga>();
-    pc.add<Hercules>(Hercules::Model::Hgc);
-    std::string out = pc.run();
-    size_t lines = out.find(found("Hercules Graphics Card"));
-    size_t heading = out.find("Other probed ISA devices:");
-    ASSERT_NE(lines, std::string::npos);
-    EXPECT_LT(lines, heading);
-    std::string report = out.substr(heading);
-    EXPECT_EQ(report.find("Hercules"), std::string::npos);
-    // The card's printer port is.
-    EXPECT_NE(report.find("PC Parallel port     port=0x3BC;Mode=Polling;"), std::string::npos);
+    for (bool printer : {true, false}) {
+        SCOPED_TRACE(printer ? "with its printer port" : "without a printer port");
+        test::Pc pc;
+        pc.add<sim::Vga>();
+        pc.add<Hercules>(Hercules::Model::Hgc, printer);
+        std::string out = pc.run();
+        size_t lines = out.find(found("Hercules Graphics Card"));
+        size_t heading = out.find("Other probed ISA devices:");
+        ASSERT_NE(lines, std::string::npos);
+        EXPECT_LT(lines, heading);
+        std::string report = out.substr(heading);
+        EXPECT_EQ(report.find("Hercules"), std::string::npos);
+        // The card's printer port is filed, where the card has one.
+        EXPECT_EQ(report.find("PC Parallel port     port=0x3BC;Mode=Polling;") != std::string::npos,
+                  printer);
+    }
 }
 
 // DOS writes to the buffer of the adapter the BIOS set up at power-on, and
@@ -334,12 +338,16 @@ TEST(MonochromeModels, MachineFileTypes) {
     for (const char *model : {"hgc", "plus", "incolor"}) {
         sim::DeviceConfig c("m.toml", 3, "hercules");
         c.set("model", std::string(model), 4);
+        c.set("printer", true, 5);
         EXPECT_NE((*sim::find_model("hercules"))(c), nullptr) << model;
     }
     sim::DeviceConfig bad("m.toml", 3, "hercules");
     bad.set("model", std::string("cga"), 4);
+    bad.set("printer", true, 5);
     EXPECT_THROW((*sim::find_model("hercules"))(bad), sim::ConfigError);
-    EXPECT_NE((*sim::find_model("mda"))(sim::DeviceConfig("m.toml", 1, "mda")), nullptr);
+    sim::DeviceConfig mda("m.toml", 1, "mda");
+    mda.set("printer", false, 2);
+    EXPECT_NE((*sim::find_model("mda"))(mda), nullptr);
 }
 
 } // namespace

@@ -187,6 +187,7 @@ TEST_P(HpRefused, NamesTheKey) {
     c.set("card_id", int64_t(0x0534), 8);
     c.set("mac", std::string("08:00:09:AB:CD:EF"), 9);
     c.set("bad_checksum", false, 10);
+    c.set("controller", std::string("dp8390"), 10);
     c.set(GetParam().key, GetParam().value, 11);
     try {
         (*sim::find_model("hp-plus"))(c);

@@ -54,6 +54,7 @@ struct KbdCase {
     std::function<void(test::Pc &, Keyboard &, Time start)> arrange;
     const char *line;
     int waits; // 1 ms waits the probe makes; -1: any
+    bool echo_ack = false;
 };
 
 class KbdProbe : public ::testing::TestWithParam<KbdCase> {};
@@ -61,7 +62,7 @@ class KbdProbe : public ::testing::TestWithParam<KbdCase> {};
 TEST_P(KbdProbe, Record) {
     const KbdCase &c = GetParam();
     test::Pc pc;
-    auto &kbd = pc.add<Keyboard>(c.irq, c.echo);
+    auto &kbd = pc.add<Keyboard>(c.irq, c.echo, c.echo_ack);
     pc.start();
     if (c.arrange) c.arrange(pc, kbd, pc.m.now());
     size_t from = pc.trace().size();
@@ -95,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         KbdCase{"echo", 1, true, nullptr, "PC Keyboard          port=0x60;IRQ=1;Test=passed;", 4},
         KbdCase{"no_keyboard", 1, false, nullptr,
                 "PC Keyboard          port=0x60;IRQ=Incompatible IRQ;Test=failed;", 101},
+        // DOSBox's keyboard acknowledges the echo instead of echoing: the
+        // probe takes the 0xFA on IRQ 1 and waits out its time for 0xEE.
+        KbdCase{"echo_acknowledged", 1, true, nullptr,
+                "PC Keyboard          port=0x60;IRQ=1;Test=failed;", 101, true},
         KbdCase{"other_line", 12, true, nullptr,
                 "PC Keyboard          port=0x60;IRQ=12;IRQ=Incompatible IRQ;Test=passed;", 4},
         KbdCase{"timer_tick_takes_echo", 1, true,
@@ -215,6 +220,7 @@ TEST(KeyboardFactory, RefusesLinesOutsideTheControllers) {
         sim::DeviceConfig c("m.toml", 2, "keyboard");
         c.set("irq", int64_t(irq), 3);
         c.set("echo", true, 0);
+        c.set("echo_ack", false, 0);
         if (irq >= 1 && irq <= 15)
             EXPECT_NO_THROW((*make)(c)) << irq;
         else

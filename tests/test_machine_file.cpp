@@ -2,10 +2,15 @@
 // and what a good file builds.
 #include "host/machine_file.h"
 #include "host/schema.h"
+#include "sim/dp8390.h"
 #include "sim/machine.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -188,6 +193,79 @@ INSTANTIATE_TEST_SUITE_P(
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
                 3,
                 {"memory 0xB7000-0xB8FFF of memcard", "memory 0xB8000-0xBFFFF of vga", "line 1"}},
+        BadCase{"no fixed port",
+                "[[device]]\ntype = \"fixed\"\nvalue = 0\n",
+                1,
+                {"missing required key 'port'"}},
+        BadCase{"no fixed ports",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 0\n",
+                4,
+                {"'count' = 0 is out of range (1 to 256)"}},
+        BadCase{"too many fixed ports",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 257\n",
+                4,
+                {"'count' = 257 is out of range (1 to 256)"}},
+        BadCase{"fixed ports past the top",
+                "[[device]]\ntype = \"fixed\"\nport = 0xFFF0\ncount = 32\n",
+                4,
+                {"'count'", "past 0xFFFF"}},
+        BadCase{"fixed value beyond a byte",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\nvalue = 0x100\n",
+                4,
+                {"'value' = 0x100 is out of range (0x0 to 0xFF)"}},
+        BadCase{"fixed value as text",
+                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\nvalue = \"0\"\n",
+                4,
+                {"'value' must be an integer, not a string"}},
+        BadCase{"controller not offered",
+                "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 3\n"
+                "mac = \"00:00:E8:1A:2B:3C\"\ncontroller = \"rtl8019\"\n",
+                6,
+                {"'controller' = \"rtl8019\" is not one of", "did you mean \"rtl8019as\"?"}},
+        BadCase{"controller as a boolean",
+                "[[device]]\ntype = \"hp-plus\"\nport = 0x300\nirq = 3\n"
+                "mac = \"00:00:E8:1A:2B:3C\"\ncontroller = true\n",
+                6,
+                {"'controller' must be a string"}},
+        BadCase{"slot neither 8 nor 16",
+                "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n"
+                "mac = \"00:00:C0:1A:2B:3C\"\nslot = 32\n",
+                7,
+                {"'slot' = 32 is not one of 8, 16"}},
+        BadCase{"slot on a board without the bit",
+                "[[device]]\ntype = \"wd8003\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n"
+                "mac = \"00:00:C0:1A:2B:3C\"\nslot = 8\n",
+                7,
+                {"unknown key 'slot'"}},
+        BadCase{"bidirectional as an integer",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\nbidirectional = 1\n",
+                4,
+                {"'bidirectional' must be true or false, not an integer"}},
+        BadCase{"echo_ack as text",
+                "[[device]]\ntype = \"keyboard\"\necho_ack = \"yes\"\n",
+                3,
+                {"'echo_ack' must be true or false, not a string"}},
+        BadCase{"empty device array", "description = \"x\"\ndevice = []\n", 2, {"no [[device]]"}},
+        BadCase{"dotted key of many parts",
+                "[[device]]\ntype = \"vga\"\na.b.c . d.\"e.f\".g.h.i.j = 1\n",
+                3,
+                {"more than 8 dotted parts"}},
+        BadCase{"table header of many parts",
+                "[[device]]\ntype = \"vga\"\n# a.b.c.d.e.f.g.h.i\n[[a.b.c.d.e.f.g.h.i]]\n",
+                4,
+                {"more than 8 dotted parts"}},
+        BadCase{"value beyond 32 bits shown as written",
+                "[[device]]\ntype = \"parallel\"\nport = 0x100000378\n",
+                3,
+                {"'port' = 0x100000378 is out of range"}},
+        BadCase{"octal value shown as written",
+                "[[device]]\ntype = \"keyboard\"\nirq = 0o20\n",
+                3,
+                {"'irq' = 0o20 is out of range"}},
+        BadCase{"control characters in a key are not echoed",
+                "[[device]]\ntype = \"parallel\"\n\"\\u001b[2J\" = 1\n",
+                3,
+                {"unknown key '\\x1B[2J'"}},
         BadCase{"board memory in RAM",
                 "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0x9F000\n"
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
@@ -210,6 +288,81 @@ TEST(MachineFile, UnreadableFileIsNamed) {
                 << e.what();
         }
     }
+}
+
+// Keys, floats, dates and strings of a few parts, dots in strings and
+// comments: nothing a machine file may hold is taken for a long key.
+TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
+    std::string text = "description = \"a.b.c.d.e.f.g.h.i.j\" # k.l.m.n.o.p.q.r.s\n"
+                       "x = '''a.b.c.d.e.f.g.h.i\n.j.k.l.m.n.o.p.q.r.s'''\n"
+                       "y = \"\"\"a.b.c.d.e.f.g.h.i\\\n.j.k.l.m.n.o.p.q.r.s\"\"\"\n"
+                       "z = [1.5, 2.5, 1979-05-27T07:32:00.999, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5]\n"
+                       "a.b.c.d.e.f.g.h = 1\n";
+    try {
+        parse_machine(text, "dots.toml");
+        ADD_FAILURE() << "accepted";
+    } catch (const sim::ConfigError &e) {
+        // Refused only for what it is: keys that are not machine-file keys.
+        EXPECT_EQ(
+            std::string(e.what()),
+            "dots.toml:2: unknown key 'x'; the file holds 'description' and [[device]] tables")
+            << e.what();
+    }
+}
+
+// A long word is quoted shortened, and finding the nearest name for it
+// costs nothing like its length squared.
+TEST(MachineFile, LongWordsAreShortened) {
+    std::string word(200000, 'q');
+    for (std::string text :
+         {"[[device]]\ntype = \"" + word + "\"\n", "[[device]]\ntype = \"vga\"\n" + word + " = 1\n",
+          "[[device]]\ntype = \"uart\"\nport = 1\nirq = 4\nmodel = \"" + word + "\"\n"}) {
+        try {
+            parse_machine(text, "long.toml");
+            ADD_FAILURE() << "accepted";
+        } catch (const sim::ConfigError &e) {
+            std::string msg = e.what();
+            EXPECT_LT(msg.size(), 400u);
+            EXPECT_NE(msg.find("qqqq... (200000 characters)"), std::string::npos) << msg;
+        }
+    }
+}
+
+// A scratch file of the test's own, removed afterwards.
+struct ScratchFile {
+    explicit ScratchFile(const std::string &text) {
+        int fd = mkstemp(path.data());
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        close(fd);
+    }
+    ~ScratchFile() { unlink(path.c_str()); }
+    std::string path = ::testing::TempDir() + "vantorel_machine_XXXXXX";
+};
+
+// Only a regular file is read, and only up to 1 MiB: neither a device that
+// never ends nor a FIFO without a writer holds the reader.
+TEST(MachineFile, OnlyRegularFilesOfAtMostOneMebibyte) {
+    std::string fifo = ::testing::TempDir() + "vantorel_fifo_" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string lines(1 << 20, '\n');
+    ScratchFile too_long(lines + "x");
+    ScratchFile just_fits("[[device]]\ntype = \"vga\"\n" + lines.substr(24));
+    const std::pair<std::string, std::string> refused[] = {
+        {"/dev/zero", "/dev/zero: cannot read: not a regular file"},
+        {fifo, fifo + ": cannot read: not a regular file"},
+        {too_long.path, too_long.path + ":1048577: the file goes on past 1 MiB"},
+    };
+    for (auto &[path, message] : refused) {
+        try {
+            vantorel::read_machine_file(path);
+            ADD_FAILURE() << path << " was read";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+        }
+    }
+    unlink(fifo.c_str());
+    EXPECT_EQ(vantorel::read_machine_file(just_fits.path).devices.size(), 1u);
 }
 
 TEST(MachineFile, ReadsValuesAndFillsDefaults) {
@@ -304,6 +457,28 @@ TEST(MachineFile, GoodFileBuildsItsBoards) {
         boards.push_back(b->describe());
     EXPECT_EQ(boards, (std::vector<std::string>{"vga", "parallel at 0x3BC", "parallel at 0x378"}));
     EXPECT_EQ(m.active_text_segment(), 0xB800);
+}
+
+// The default machine is a plausible real PC: nothing in it stands for an
+// emulator's or a chipset's constant answers.
+TEST(MachineFile, DefaultMachineHasNoFixedPorts) {
+    for (const sim::DeviceConfig &d :
+         parse_machine(vantorel::default_machine_toml, "default").devices)
+        EXPECT_NE(d.type(), "fixed") << "line " << d.line();
+}
+
+// Every controller a machine file may name is one the simulator has.
+TEST(MachineFile, EveryControllerChoiceIsAChip) {
+    int boards = 0;
+    for (const vantorel::TypeSpec &t : vantorel::machine_types()) {
+        const vantorel::KeySpec *k = t.find_key("controller");
+        if (!k) continue;
+        boards++;
+        for (const std::string &name : k->choices)
+            EXPECT_NE(sim::Dp8390::find_chip(name), nullptr) << t.name << ": " << name;
+        EXPECT_EQ(k->default_text, "dp8390") << t.name;
+    }
+    EXPECT_EQ(boards, 8) << "ne1000, ne2000, wd8003, wd8013, pdi8023, both SMC boards, hp-plus";
 }
 
 // The embedded default machine and every example machine file build.

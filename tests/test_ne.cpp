@@ -169,6 +169,7 @@ TEST(NeBoard, RefusesWhatTheJumpersCannotSelect) {
         cfg.set("irq", c.irq, 6);
         cfg.set("mac", std::string("00:00:E8:1A:2B:3C"), 7);
         cfg.set("signature", true, 8);
+        cfg.set("controller", std::string("dp8390"), 9);
         try {
             (*sim::find_model(c.type))(cfg);
             ADD_FAILURE() << c.type << " " << c.key << " accepted";
@@ -184,6 +185,7 @@ TEST(NeBoard, RefusesWhatTheJumpersCannotSelect) {
         cfg.set("irq", int64_t(irq), 6);
         cfg.set("mac", std::string("00:00:E8:1A:2B:3C"), 7);
         cfg.set("signature", false, 8);
+        cfg.set("controller", std::string("dp8390"), 9);
         EXPECT_NO_THROW((*sim::find_model("ne1000"))(cfg)) << irq;
     }
 }

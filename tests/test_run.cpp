@@ -2,6 +2,7 @@
 // machine's kind of set-up.
 #include "harness.h"
 
+#include "host/machine_file.h"
 #include "sim/models/vga.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,27 @@ TEST(Run, TitleBarOnRowZeroAndOutputBelowIt) {
     EXPECT_EQ(row0.substr(0, 8), "Vantorel");
     EXPECT_EQ(pc.m.mem_read8(0xB8001), 0x70);
     EXPECT_EQ(pc.screen_row(0xB800, 2).substr(0, 22), "vantorel: version 0.2 ");
+}
+
+// DOS loads the program afresh for every run; one process that runs the
+// census several times, as the host front end's tests and the benchmark do,
+// must see the same census each time on the same hardware (the 3c509
+// probe's tag count, the keyboard's echo byte and the rest of the modules'
+// state start again from the program's start).
+TEST(Run, EveryRunStartsFromTheProgramsStartState) {
+    vantorel::MachineFile file =
+        vantorel::parse_machine(vantorel::default_machine_toml, vantorel::default_machine_name);
+    std::string first;
+    for (int run = 0; run < 3; run++) {
+        test::Pc pc;
+        vantorel::build_machine(file, pc.m);
+        std::string out = pc.run();
+        if (run == 0)
+            first = out;
+        else
+            EXPECT_EQ(out, first) << "run " << run + 1;
+    }
+    EXPECT_NE(first.find("3com 509 NIC"), std::string::npos);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // the port accesses of a census of a machine with nothing to find.
 #include "harness.h"
 
+#include "sim/models/3c509.h"
 #include "sim/models/vga.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -65,6 +67,105 @@ Calls probe_calls(const std::vector<test::TraceLine> &t) {
     return calls;
 }
 
+// The calls of the run in their order, as the trace marks them: the probe's
+// function and its candidate port (-1 for the probes that take none), the
+// 3c509 probe once more for each card it finds.
+Calls marks(const std::vector<test::TraceLine> &t) {
+    Calls calls;
+    for (const test::TraceLine &a : t)
+        if (a.op == "probe") calls.push_back({a.probe, a.value ? a.port : ~0u});
+    return calls;
+}
+
+Calls run_order(int el3_cards) {
+    constexpr unsigned kNone = ~0u;
+    Calls calls{{"dma_probe", kNone}};
+    for (const char *f : {"smc_probe", "ne_probe", "wd_probe"})
+        for (unsigned i = 0; i < 16; i++)
+            calls.push_back({f, 0x200 + 0x20 * i});
+    for (unsigned p = 0x200; p <= 0x300; p += 0x10)
+        calls.push_back({"icl16_probe", p});
+    for (unsigned p = 0x200; p < 0x360; p += 0x20)
+        calls.push_back({"hpplus_probe", p});
+    for (unsigned p : {0x3F8, 0x2F8, 0x3E8, 0x2E8})
+        calls.push_back({"serial_probe", p});
+    for (unsigned p : {0x3BC, 0x378, 0x278})
+        calls.push_back({"lpt_probe", p});
+    calls.push_back({"hgc_probe", kNone});
+    calls.push_back({"kbd_probe", kNone});
+    for (unsigned p : {0x230, 0x320, 0x330, 0x340, 0x360, 0x634, 0x654, 0x1F88})
+        calls.push_back({"cdu31a_probe", p});
+    for (int i = 0; i <= el3_cards; i++)
+        calls.push_back({"el3_probe", kNone});
+    return calls;
+}
+
+std::string hex(unsigned v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
+std::string listing(const Calls &calls) {
+    std::string s;
+    for (auto &[f, p] : calls)
+        s += f + (p == ~0u ? "" : " " + hex(p)) + "\n";
+    return s;
+}
+
+TEST(RunOrder, TheTraceMarksEveryProbeCallInTheRunOrder) {
+    for (int cards : {0, 2}) {
+        SCOPED_TRACE(cards);
+        test::Pc pc;
+        pc.add<sim::Vga>();
+        if (cards) {
+            pc.add<sim::El3c509>(0x300, 10, sim::Mac{0, 0x60, 0x8C, 0, 0, 1}, sim::El3c509::kAui);
+            pc.add<sim::El3c509>(0x310, 5, sim::Mac{0, 0x60, 0x8C, 0, 0, 2}, sim::El3c509::kBnc);
+        }
+        pc.run();
+        EXPECT_EQ(listing(marks(pc.trace())), listing(run_order(cards)));
+    }
+}
+
+// Each mark stands right before the accesses of the call it names: split at
+// the marks, the trace gives each probe's own first accesses in its piece.
+TEST(RunOrder, EachMarkIsFollowedByItsOwnProbesAccesses) {
+    test::Pc pc;
+    pc.add<sim::Vga>();
+    pc.run();
+    std::vector<test::TraceLine> all = pc.trace(), piece;
+    std::string mark;
+    unsigned mark_port = 0;
+    bool has_port = false;
+    int pieces = 0;
+    auto check = [&] {
+        if (mark.empty()) return;
+        SCOPED_TRACE(mark + " " + std::to_string(mark_port));
+        Calls got = probe_calls(piece);
+        std::string family = mark.substr(0, mark.size() - 6); // without "_probe"
+        if (family == "dma" || family == "hgc") {
+            EXPECT_EQ(listing(got), ""); // no port touched on an empty bus
+        } else {
+            ASSERT_EQ(got.size(), 1u) << listing(got);
+            EXPECT_EQ(got[0].first, family);
+            if (has_port) {
+                EXPECT_EQ(got[0].second, mark_port);
+            }
+        }
+        pieces++;
+    };
+    for (const test::TraceLine &t : all) {
+        if (t.op != "probe") {
+            piece.push_back(t);
+            continue;
+        }
+        check();
+        mark = t.probe, mark_port = t.port, has_port = t.value, piece.clear();
+    }
+    check();
+    EXPECT_EQ(pieces, int(run_order(0).size()));
+}
+
 TEST(RunOrder, EveryFamilyOverItsPortsInTheFixedOrder) {
     test::Pc pc;
     pc.add<sim::Vga>();
@@ -88,10 +189,7 @@ TEST(RunOrder, EveryFamilyOverItsPortsInTheFixedOrder) {
         expected.push_back({"cdu31a", p});
     expected.push_back({"el3", 0});
     Calls got = probe_calls(pc.trace());
-    std::string listing;
-    for (auto &[f, p] : got)
-        listing += f + " " + std::to_string(p) + "\n";
-    ASSERT_EQ(got.size(), expected.size()) << listing;
+    ASSERT_EQ(got.size(), expected.size()) << listing(got);
     for (size_t i = 0; i < got.size(); i++)
         EXPECT_EQ(got[i], expected[i]) << "call " << i;
 }

@@ -4,6 +4,7 @@
 #include "port_accesses.h"
 
 #include "sim/models/keyboard.h"
+#include "sim/models/ne2000.h"
 #include "sim/models/parallel.h"
 #include "sim/model_registry.h"
 #include "sim/models/uart.h"
@@ -290,6 +291,54 @@ TEST(SerialProbe, CensusOrder) {
               std::string::npos)
         << out;
 }
+
+// An NE2000 at 0x2E0 or 0x3E0 has COM4 or COM3 inside its ports: the serial
+// probe's IER is the controller's CRDA1, which reads the 0 just written to
+// RSAR1, and its FIFO bits are the top of page-0 register 0x0A. National's
+// DP8390 leaves that read reserved and floats (0xFF, FIFO code 3), so a
+// board with it passes for a 16550A; the Realtek chips answer their
+// identification byte 0x50 there (FIFO code 1), and nothing is filed.
+struct BehindNeCase {
+    const sim::Dp8390::Chip *chip;
+    uint16_t ne, serial;
+    const char *line; // filed; "" for nothing
+};
+
+void PrintTo(const BehindNeCase &c, std::ostream *os) {
+    *os << c.chip->name << " at " << c.ne;
+}
+
+class SerialBehindNe : public ::testing::TestWithParam<BehindNeCase> {};
+
+TEST_P(SerialBehindNe, FiledAsTheControllerAnswers) {
+    const BehindNeCase &c = GetParam();
+    test::Pc pc;
+    pc.add<sim::Ne2000>(sim::Ne2000::Model::Ne2000, c.ne, 10,
+                        sim::Mac{0x00, 0x00, 0xE8, 0x1A, 0x2B, 0x3C}, true, *c.chip);
+    int result = -1;
+    pc.call([&] {
+        init_dev();
+        result = serial_probe(c.serial);
+    });
+    EXPECT_EQ(result, *c.line ? 1 : 0);
+    EXPECT_EQ(report(pc), std::string(kHeading) + c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, SerialBehindNe,
+    ::testing::Values(
+        BehindNeCase{&sim::Dp8390::kDp8390, 0x2E0, 0x2E8,
+                     "Serial port 16550A   port=0x2E8;Async test=failed;FIFO=16 bytes;\n"},
+        BehindNeCase{&sim::Dp8390::kDp8390, 0x3E0, 0x3E8,
+                     "Serial port 16550A   port=0x3E8;Async test=failed;FIFO=16 bytes;\n"},
+        BehindNeCase{&sim::Dp8390::kRtl8019as, 0x2E0, 0x2E8, ""},
+        BehindNeCase{&sim::Dp8390::kRtl8029as, 0x2E0, 0x2E8, ""},
+        BehindNeCase{&sim::Dp8390::kRtl8029as, 0x3E0, 0x3E8, ""}),
+    [](const auto &info) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%s_at_%X", info.param.chip->name, info.param.ne);
+        return std::string(name);
+    });
 
 // --- the UART model ---------------------------------------------------------
 

@@ -219,6 +219,7 @@ TEST_P(SmcRefused, NamesTheKey) {
     c.set("pages", int64_t(32), 8);
     c.set("mac", std::string("00:00:C0:1A:2B:3C"), 9);
     c.set("pio", false, 10);
+    c.set("controller", std::string("dp8390"), 10);
     c.set(GetParam().key, GetParam().value, 11);
     const sim::ModelFactory *f = sim::find_model("smc-ultra");
     ASSERT_NE(f, nullptr);

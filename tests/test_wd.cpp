@@ -134,6 +134,8 @@ TEST(WdBoard, RefusesWhatTheRegistersCannotExpress) {
         cfg.set("mac", std::string("00:00:C0:1A:2B:3C"), 8);
         cfg.set("old", c.old, 9);
         cfg.set("model_code", int64_t(0x0A), 10);
+        cfg.set("slot", int64_t(16), 11);
+        cfg.set("controller", std::string("dp8390"), 12);
         try {
             (*sim::find_model(c.type))(cfg);
             ADD_FAILURE() << c.type << " " << c.key << " accepted";

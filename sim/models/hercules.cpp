@@ -49,7 +49,7 @@ static const ModelRegistration hercules_model("hercules", [](const DeviceConfig 
         model = Hercules::Model::InColor;
     else if (m != "hgc")
         c.fail("model", "must be \"hgc\", \"plus\" or \"incolor\"");
-    return std::make_unique<Hercules>(model);
+    return std::make_unique<Hercules>(model, c.boolean("printer"));
 });
 
 } // namespace sim

@@ -23,8 +23,8 @@ namespace sim {
 class Hercules : public Mda {
   public:
     enum class Model { Hgc, Plus, InColor };
-    explicit Hercules(Model model)
-        : Mda(Crtc6845::Kind::Hitachi, 0x10000, 16000000), model_(model) {}
+    explicit Hercules(Model model, bool printer = true)
+        : Mda(Crtc6845::Kind::Hitachi, 0x10000, 16000000, printer), model_(model) {}
     std::string describe() const override;
     std::vector<MemRange> mem_ranges() const override;
     void reset() override;

@@ -41,12 +41,13 @@ bool HpPlus::mem_ok(int64_t mem) {
 
 HpPlus::HpPlus(const Settings &s)
     : s_(s), ram_(kBuffer, 0), nic_(Dp8390::buffer_hooks(
-                                   ram_,
-                                   [this](bool level) {
-                                       nic_int_ = level;
-                                       update_irq();
-                                   },
-                                   clock_hook())) {
+                                        ram_,
+                                        [this](bool level) {
+                                            nic_int_ = level;
+                                            update_irq();
+                                        },
+                                        clock_hook()),
+                                    *s.chip) {
     if (!irq_ok(s.irq)) throw std::invalid_argument("IRQ the board cannot use");
     if (!mem_ok(s.mem)) throw std::invalid_argument("memory address the board cannot express");
 }
@@ -165,6 +166,7 @@ static const ModelRegistration hp_plus_model("hp-plus", [](const DeviceConfig &c
     s.card_id = uint16_t(id);
     s.mac = c.mac("mac");
     s.bad_checksum = c.boolean("bad_checksum");
+    s.chip = &Dp8390::configured_chip(c);
     return std::make_unique<HpPlus>(s);
 });
 

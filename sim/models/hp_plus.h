@@ -1,4 +1,5 @@
-// HP PC LAN Adapter Plus (HP+) with a DP8390 controller.
+// HP PC LAN Adapter Plus (HP+) with a DP8390 controller: National's, as
+// on HP's board, unless the machine file names another chip.
 //
 // The board registers take base+0x00..0x0F and are 16 bits wide: they
 // answer word cycles at even ports as well as byte cycles.
@@ -35,6 +36,7 @@ class HpPlus : public Device {
         Mac mac{};
         uint16_t card_id = 0x0534;
         bool bad_checksum = false;
+        const Dp8390::Chip *chip = &Dp8390::kDp8390;
     };
 
     static bool irq_ok(int irq);

@@ -128,7 +128,7 @@ void Keyboard::keyboard_command(uint8_t cmd) {
     }
     switch (cmd) {
     case 0xEE: // echo
-        send_at(kEcho, at);
+        send_at(echo_ack_ ? kAck : kEcho, at);
         break;
     case 0xFE: // resend the last byte
         send_at(last_sent_, at);
@@ -227,7 +227,7 @@ void Keyboard::update_irq() {
 static const ModelRegistration keyboard_model("keyboard", [](const DeviceConfig &c) {
     int64_t irq = c.integer("irq");
     if (irq < 1 || irq > 15) c.fail("irq", "must be an interrupt line from 1 to 15");
-    return std::make_unique<Keyboard>(int(irq), c.boolean("echo"));
+    return std::make_unique<Keyboard>(int(irq), c.boolean("echo"), c.boolean("echo_ack"));
 });
 
 } // namespace sim

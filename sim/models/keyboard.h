@@ -34,7 +34,10 @@ class Keyboard : public Device {
     static constexpr Time kSelfTestTime = 300 * kMillisecond;
 
     // `echo` false: nothing answers on the cable (no keyboard plugged in).
-    explicit Keyboard(int irq = 1, bool echo = true) : irq_(irq), echo_(echo) {}
+    // `echo_ack`: a keyboard that answers the echo command with its
+    // acknowledge (0xFA) instead of the echo (0xEE), as DOSBox's does.
+    explicit Keyboard(int irq = 1, bool echo = true, bool echo_ack = false)
+        : irq_(irq), echo_(echo), echo_ack_(echo_ack) {}
 
     std::string describe() const override { return "keyboard controller at 0x60"; }
     std::vector<IoRange> io_ranges() const override { return {{0x60, 1}, {0x64, 1}}; }
@@ -66,7 +69,7 @@ class Keyboard : public Device {
     void update_irq();
 
     int irq_;
-    bool echo_;
+    bool echo_, echo_ack_;
     Time answer_time_ = kAnswerTime;
 
     uint8_t command_ = 0, out_ = 0, in_ = 0, last_sent_ = 0;

@@ -33,7 +33,7 @@ uint8_t Mda::status() {
 
 uint8_t Mda::in8(uint16_t port) {
     if (port >= kCrtcFirst && port <= kCrtcLast) return port & 1 ? crtc_.read() : 0xFF;
-    if (port >= kPrinterFirst && port <= kPrinterLast) return lpt_.in8(port);
+    if (port >= kPrinterFirst && port <= kPrinterLast) return printer_ ? lpt_.in8(port) : 0xFF;
     if (port == kStatus) return status();
     return 0xFF;
 }
@@ -45,7 +45,7 @@ void Mda::out8(uint16_t port, uint8_t v) {
         else
             crtc_.select(v);
     } else if (port >= kPrinterFirst && port <= kPrinterLast) {
-        lpt_.out8(port, v);
+        if (printer_) lpt_.out8(port, v);
     } else if (port == kMode) {
         mode_ = v;
     } else {
@@ -53,8 +53,8 @@ void Mda::out8(uint16_t port, uint8_t v) {
     }
 }
 
-static const ModelRegistration mda_model("mda", [](const DeviceConfig &) {
-    return std::make_unique<Mda>();
+static const ModelRegistration mda_model("mda", [](const DeviceConfig &c) {
+    return std::make_unique<Mda>(c.boolean("printer"));
 });
 
 } // namespace sim

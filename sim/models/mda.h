@@ -6,8 +6,10 @@
 // the write-only mode control register 0x3B8; the status port 0x3BA, whose
 // bit 0 is the horizontal drive and bit 3 the video dot stream (blank here),
 // bits 7-4 not driven and reading 1, so that bit 7 never changes; and the
-// card's printer port at 0x3BC-0x3BE. The ports that hold nothing readable
-// (the address register, the mode register, the unused ones) read 0xFF.
+// card's printer port at 0x3BC-0x3BE, which a board may come without (the
+// printer port's ports then read 0xFF like the others). The ports that hold
+// nothing readable (the address register, the mode register, the unused
+// ones) read 0xFF.
 //
 // The registers come up as the BIOS leaves them after setting the 80x25
 // monochrome mode; the raster follows whatever the 6845 is programmed with.
@@ -23,7 +25,7 @@ namespace sim {
 
 class Mda : public Device {
   public:
-    Mda() : Mda(Crtc6845::Kind::Motorola, 0x1000, 16257000) {}
+    explicit Mda(bool printer = true) : Mda(Crtc6845::Kind::Motorola, 0x1000, 16257000, printer) {}
     std::string describe() const override { return "mda"; }
     std::vector<IoRange> io_ranges() const override { return {{0x3B0, 16}}; }
     std::vector<MemRange> mem_ranges() const override { return {{0xB0000, 0x8000}}; }
@@ -37,8 +39,8 @@ class Mda : public Device {
     uint8_t mode() const { return mode_; }
 
   protected:
-    Mda(Crtc6845::Kind kind, size_t memory, int64_t dot_hz)
-        : mem_(memory), crtc_(kind), dot_hz_(dot_hz) {}
+    Mda(Crtc6845::Kind kind, size_t memory, int64_t dot_hz, bool printer)
+        : mem_(memory), crtc_(kind), printer_(printer), dot_hz_(dot_hz) {}
     // The status port as it reads now.
     virtual uint8_t status();
     // Dots per character clock in the current mode.
@@ -52,6 +54,7 @@ class Mda : public Device {
 
   private:
     Crtc6845 crtc_;
+    bool printer_;
     Parallel lpt_{0x3BC, 0, 0};
     int64_t dot_hz_;
 };

@@ -12,11 +12,13 @@ constexpr uint16_t kResetPort = 0x18; // 0x18..0x1F
 constexpr uint8_t kSignature = 0x57;
 } // namespace
 
-Ne2000::Ne2000(Model model, uint16_t port, int irq, const Mac &mac, bool signature)
+Ne2000::Ne2000(Model model, uint16_t port, int irq, const Mac &mac, bool signature,
+               const Dp8390::Chip &chip)
     : model_(model), port_(port), irq_(irq), ram_(model == Model::Ne2000 ? 0x4000 : 0x2000),
       nic_({[this](uint16_t a) { return read_local(a); },
             [this](uint16_t a, uint8_t v) { write_local(a, v); },
-            [this](bool level) { set_irq(irq_, level); }, clock_hook()}) {
+            [this](bool level) { set_irq(irq_, level); }, clock_hook()},
+           chip) {
     // The bytes after the station address: on the NE1000 no two of a pair
     // agree, so its PROM never reads like a 16-bit board's.
     for (int i = 0; i < 32; i++)
@@ -128,7 +130,7 @@ static std::unique_ptr<Device> make_ne(Ne2000::Model model, const DeviceConfig &
                           ? "the board can be jumpered to IRQ 2/9, 3, 4, 5, 10, 11, 12 or 15"
                           : "the board can be jumpered to IRQ 2/9, 3, 4, 5 or 7");
     return std::make_unique<Ne2000>(model, uint16_t(port), int(irq), c.mac("mac"),
-                                    c.boolean("signature"));
+                                    c.boolean("signature"), Dp8390::configured_chip(c));
 }
 
 static const ModelRegistration ne1000_model("ne1000", [](const DeviceConfig &c) {

@@ -13,6 +13,11 @@
 // Any access to the reset port starts the board's reset one-shot, which
 // holds the controller's RESET input for about 1.5 ms (retriggered by each
 // access); the controller reports the reset when the pulse ends.
+//
+// Novell's NE1000 and NE2000 carry National's DP8390 (with its DP8391 and
+// DP8392 for the cable), as their boards' parts lists show; the clones of
+// the mid-1990s mostly carry Realtek's RTL8019AS, chosen in the machine
+// file.
 #pragma once
 
 #include "sim/device.h"
@@ -28,7 +33,8 @@ class Ne2000 : public Device {
   public:
     enum class Model { Ne1000, Ne2000 };
 
-    Ne2000(Model model, uint16_t port, int irq, const Mac &mac, bool signature);
+    Ne2000(Model model, uint16_t port, int irq, const Mac &mac, bool signature,
+           const Dp8390::Chip &chip = Dp8390::kDp8390);
     std::string describe() const override;
     std::vector<IoRange> io_ranges() const override { return {{port_, 0x20}}; }
     bool decodes16(uint16_t port) const override;

@@ -11,6 +11,11 @@ constexpr uint16_t kData = 0, kStatus = 1, kControl = 2;
 // No printer attached: the status inputs float high, BUSY (bit 7) is
 // inverted on the card, bits 0-2 are not connected.
 constexpr uint8_t kStatusNoPrinter = 0x7F;
+// Control bits that are latched and read back; the direction bit only on
+// a bidirectional port.
+constexpr uint8_t kControlLatched = 0x1F, kDirectionIn = 0x20;
+// The data lines with nothing on the cable to drive them.
+constexpr uint8_t kLinesUndriven = 0xFF;
 } // namespace
 
 std::string Parallel::describe() const {
@@ -25,12 +30,22 @@ std::vector<IoRange> Parallel::io_ranges() const {
     return {{port_, uint16_t(port_ == 0x3BC ? 4 : 8)}};
 }
 
+bool Parallel::input_mode() const {
+    return bidirectional_ && (control_ & kDirectionIn);
+}
+
 uint8_t Parallel::in8(uint16_t port) {
     switch (port - port_) {
-    case kData:
-        return uint8_t((data_ | stuck_high_) & ~stuck_low_);
+    case kData: {
+        uint8_t lines = input_mode() ? kLinesUndriven : data_;
+        return uint8_t((lines | stuck_high_) & ~stuck_low_);
+    }
     case kStatus:
         return kStatusNoPrinter;
+    case kControl: {
+        uint8_t latched = bidirectional_ ? kControlLatched | kDirectionIn : kControlLatched;
+        return uint8_t((control_ & latched) | ~latched);
+    }
     default:
         return 0xFF;
     }
@@ -45,7 +60,7 @@ void Parallel::out8(uint16_t port, uint8_t v) {
 
 static const ModelRegistration parallel_model("parallel", [](const DeviceConfig &c) {
     return std::make_unique<Parallel>(uint16_t(c.integer("port")), uint8_t(c.integer("stuck_high")),
-                                      uint8_t(c.integer("stuck_low")));
+                                      uint8_t(c.integer("stuck_low")), c.boolean("bidirectional"));
 });
 
 } // namespace sim

@@ -48,12 +48,13 @@ int SmcUltra::mem_config(uint32_t mem, int pages) {
 
 SmcUltra::SmcUltra(const Settings &s)
     : s_(s), ram_(kLocalMemory, 0), nic_(Dp8390::buffer_hooks(
-                                        ram_,
-                                        [this](bool level) {
-                                            nic_int_ = level;
-                                            update_irq();
-                                        },
-                                        clock_hook())) {
+                                             ram_,
+                                             [this](bool level) {
+                                                 nic_int_ = level;
+                                                 update_irq();
+                                             },
+                                             clock_hook()),
+                                         *s.chip) {
     if (irq_config(s.irq) < 0) throw std::invalid_argument("IRQ not in the board's table");
     if (mem_config(s.mem, s.pages) < 0) throw std::invalid_argument("memory not expressible");
 }
@@ -186,6 +187,7 @@ static std::unique_ptr<Device> make_smc(const DeviceConfig &c, bool etherez) {
     s.mem = uint32_t(mem);
     s.mac = c.mac("mac");
     s.pio = c.boolean("pio");
+    s.chip = &Dp8390::configured_chip(c);
     return std::make_unique<SmcUltra>(s);
 }
 

@@ -1,5 +1,8 @@
 // SMC Ultra and SMC EtherEZ (83C790 board logic) with a DP8390-compatible
-// controller.
+// controller. The 83C790 carries the controller on the same chip. What it
+// answers where the DP8390 leaves a read reserved is not documented here
+// and no independent machine carries the chip, so it answers as
+// National's does unless the machine file names another chip.
 //
 // The board register block takes base+0x00..0x0F:
 //   0x00      control: bit 7 holds the controller in reset, bit 6 enables
@@ -51,6 +54,7 @@ class SmcUltra : public Device {
         int pages = 0;    // 32, 64, 128 or 255
         Mac mac{};
         bool pio = false;
+        const Dp8390::Chip *chip = &Dp8390::kDp8390;
     };
 
     // The configuration register values for an IRQ or a memory position and

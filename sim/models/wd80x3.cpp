@@ -80,7 +80,8 @@ Wd80x3::Wd80x3(const Config &c)
                       : 0x2000),
       nic_({[this](uint16_t a) { return ram_[a % ram_.size()]; },
             [this](uint16_t a, uint8_t v) { ram_[a % ram_.size()] = v; },
-            [this](bool level) { set_irq(c_.irq, level); }, clock_hook()}) {
+            [this](bool level) { set_irq(c_.irq, level); }, clock_hook()},
+           *c.chip) {
     uint8_t sum = 0;
     for (int i = 0; i < 6; i++)
         sum = uint8_t(sum + (rom_[i] = c.mac[i]));
@@ -130,7 +131,8 @@ uint8_t Wd80x3::read_register(unsigned reg) const {
         return msr_;
     case kIcr:
         if (!wd8013) return icr_;
-        return uint8_t((icr_ & ~(kIcrWidth | kIcrIrq)) | kIcrWidth | (irq_index_ & 4));
+        return uint8_t((icr_ & ~(kIcrWidth | kIcrIrq)) | (c_.slot == 16 ? kIcrWidth : 0) |
+                       (irq_index_ & 4));
     case kIrr:
         return uint8_t((irr_ & ~kIrrIrq) | (irq_index_ & 3) << 5);
     case kLaar:
@@ -209,6 +211,12 @@ static std::unique_ptr<Device> make_wd(Wd80x3::Model model, const DeviceConfig &
     cfg.mem = uint32_t(mem);
     cfg.mac = c.mac("mac");
     if (model == Wd80x3::Model::Wd8003) cfg.old = c.boolean("old");
+    if (model == Wd80x3::Model::Wd8013) {
+        int64_t slot = c.integer("slot");
+        if (slot != 8 && slot != 16) c.fail("slot", "must be 8 or 16");
+        cfg.slot = int(slot);
+    }
+    cfg.chip = &Dp8390::configured_chip(c);
     if (model == Wd80x3::Model::Pdi8023) {
         int64_t code = c.integer("model_code");
         if (code < 0 || code > 0xFF) c.fail("model_code", "must be a byte");

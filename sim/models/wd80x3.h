@@ -10,8 +10,10 @@
 // WD8003 and WD8013 registers below the ROM:
 //   0  memory select: bits 0-5 shared memory address bits 13-18, bit 6
 //      memory enable, bit 7 holds the controller in reset
-//   1  WD8013: bit 0 reads 1 (the board sits in a 16-bit slot) whatever is
-//      written, bit 2 is bit 2 of the IRQ index; WD8003: a plain latch
+//   1  WD8013: bit 0 is the bus width, hard-wired to the board's 16-bit
+//      connector: it reads 1 in a 16-bit slot and 0 in an 8-bit one,
+//      whatever is written; bit 2 is bit 2 of the IRQ index. WD8003: a
+//      plain latch
 //   4  bits 5-6: bits 0-1 of the IRQ index into 9, 3, 5, 7, 10, 11, 15, 4
 //   5  WD8013 only: bits 0-4 shared memory address bits 19-23; the 8-bit
 //      WD8003 has no such register (it decodes its memory above 512 KB)
@@ -28,6 +30,9 @@
 // steps of 16 KB), bits 5-7 the IRQ (0..6 for IRQ 1..7, 7 for IRQ 10).
 //
 // Registers that a board does not have leave the bus floating (0xFF).
+//
+// The WD8003 and WD8013 carry National's DP8390 (the later ones Western
+// Digital's 83C690, which answers the same reads), as does the PDI8023.
 #pragma once
 
 #include "sim/device.h"
@@ -51,6 +56,8 @@ class Wd80x3 : public Device {
         Mac mac;
         bool old = false;          // WD8003 only
         uint8_t model_code = 0x0A; // PDI8023 only
+        int slot = 16;             // WD8013 only: the width of the slot it sits in
+        const Dp8390::Chip *chip = &Dp8390::kDp8390;
     };
     // What a board's registers or jumpers cannot express.
     struct Refusal {

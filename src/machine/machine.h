@@ -61,6 +61,16 @@ void clrscr(void);
  * code in the high byte, the character code in the low byte. */
 uint16_t bios_getkey(void);
 
+/* Marks the start of a probe call in the machine's trace: the probe's
+ * function and its candidate port (-1 for a probe that takes none). Only the
+ * simulated PC keeps a trace; on a real machine the mark is nothing at all,
+ * not even a call. */
+#ifdef VANTOREL_PROBE_MARKS
+void probe_mark(const char *probe, int port);
+#else
+static inline void probe_mark(const char *, int) {}
+#endif
+
 /*
  * The seam of the IRQ probe engine (irqprobe.cpp).
  *

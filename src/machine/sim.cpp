@@ -12,8 +12,34 @@
 // The program's main, renamed for the host build so the front end can have its own.
 int vantorel_main();
 
+// The program's module state, gathered by the link (cmake/program-state.ld).
+extern "C" char __vantorel_state_start[], __vantorel_state_end[];
+
 namespace simhost {
 namespace {
+// The block is copied byte by byte, without the address sanitizer's checks:
+// it holds the sanitizer's red zones between the globals as well, which are
+// part of the image like everything else.
+__attribute__((no_sanitize("address"))) void copy_state(volatile char *to,
+                                                        const volatile char *from, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        to[i] = from[i];
+}
+
+size_t state_size() {
+    return size_t(__vantorel_state_end - __vantorel_state_start);
+}
+
+// The state as the loader left it: taken before main, before any of the
+// program's code can have run.
+struct LoadImage {
+    std::vector<char> bytes;
+    LoadImage() : bytes(state_size()) {
+        copy_state(bytes.data(), __vantorel_state_start, bytes.size());
+    }
+};
+const LoadImage load_image;
+
 sim::Machine *bound = nullptr;
 long alloc_count = 0, fail_from = 0;
 std::set<void *> heap;
@@ -25,9 +51,15 @@ farptr entry_address(int line) {
 }
 } // namespace
 
+void start_program() {
+    release_heap();
+    copy_state(__vantorel_state_start, load_image.bytes.data(), load_image.bytes.size());
+}
+
 void bind(sim::Machine *m) {
     bound = m;
     if (!m) return;
+    start_program();
     for (int line = 0; line < 16; line++) {
         m->install_code(entry_address(line), [m, line] {
             irqprobe_service(line);
@@ -46,6 +78,7 @@ sim::Machine &machine() {
 }
 
 int run_program() {
+    start_program();
     return vantorel_main();
 }
 
@@ -120,6 +153,13 @@ void clrscr(void) {
 // waiting and never blocks.
 uint16_t bios_getkey(void) {
     return 0;
+}
+
+void probe_mark(const char *probe, int port) {
+    if (port < 0)
+        machine().trace("probe %s", probe);
+    else
+        machine().trace("probe %s 0x%X", probe, unsigned(port));
 }
 
 farptr irqprobe_entry(int line) {

@@ -10,14 +10,22 @@
 
 namespace simhost {
 
+// Puts the program in its start state, as DOS loads it: every module global
+// as the program file has it (its zeroed data cleared), and an empty heap.
+// bind and run_program call it; a host that runs the program's pieces in
+// any other way calls it before the first.
+void start_program();
+
 // Makes `m` the machine the operations reach; null unbinds. Binding also
-// places the IRQ probe engine's sixteen entry points in the machine's
-// memory, so a machine can only be bound to one program image.
+// starts the program afresh (start_program) and places the IRQ probe
+// engine's sixteen entry points in the machine's memory, so a machine can
+// only be bound to one program image.
 void bind(sim::Machine *m);
 sim::Machine &machine();
 
-// Runs the program's main against the bound machine and returns its status.
-// Standard output goes to the machine's console and to its stdout sink.
+// Starts the program afresh, runs its main against the bound machine and
+// returns its status. Standard output goes to the machine's console and to
+// its stdout sink.
 int run_program();
 
 // Heap of the program. From the nth allocation on (counting from 1 after

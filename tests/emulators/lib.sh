@@ -50,6 +50,22 @@ check_report() {
     fi
 }
 
+# Checks that HOST's census of a machine file is WORK/report.txt, the one
+# the program printed under EMULATOR, line endings aside: the machine file
+# is the one description of the hardware for both.
+check_agreement() {
+    machine=$1 host=$2 work=$3 emulator=$4
+    [ -x "$host" ] || fail "no host program $host"
+    "$host" --machine "$machine" >"$work/host.txt" 2>"$work/host.err" ||
+        fail "the host program failed on $machine: $(cat "$work/host.err")"
+    if diff -u "$work/host.txt" "$work/report.txt" >"$work/diff.txt"; then
+        echo "ok: the simulator and $emulator agree"
+    else
+        cat "$work/diff.txt"
+        fail "the simulator's census (-) and $emulator's (+) differ"
+    fi
+}
+
 # Checks the test build's report on the machine: the sixteen IRQ vectors and
 # both masks after the census as before it, the engine's check of the timer
 # interrupt (its callback saw line 0, and the BIOS tick count the chained
@@ -86,77 +102,33 @@ check_machine_restored() {
         }' "$1"
 }
 
-# The QEMU arguments, one per line, for the devices of a machine file. The
-# machine files are plain: one [[device]] table per device, key = value.
-# QEMU's isapc board always has its keyboard controller, so the file must
-# list it; the floppy controller and the IDE ports, which the simulator does
-# not model, are always there too. Each network card is on a hub of its own,
-# so nothing leaves the machine.
-qemu_devices() {
-    awk '
-    function flush() {
-        if (type == "") return
-        if (type == "vga") { print "-vga"; print "std"; vga = 1 }
-        else if (type == "keyboard") {
-            if ((irq != "" && irq + 0 != 1) || d["echo"] == "false") die("QEMU has only a standard keyboard on IRQ 1")
-            keyboard = 1
-        } else if (type == "uart") {
-            if (d["model"] != "" && d["model"] != "16550A") die("QEMU has only 16550A UARTs")
-            if (d["loopback"] == "false") die("QEMU UARTs always echo in loopback")
-            n_serial++
-            print "-chardev"; print "null,id=serial" n_serial
-            print "-device"; print "isa-serial,chardev=serial" n_serial ",iobase=" port ",irq=" irq
-        } else if (type == "parallel") {
-            if (d["stuck_high"] + 0 != 0 || d["stuck_low"] + 0 != 0) die("QEMU parallel ports have no stuck lines")
-            n_parallel++
-            print "-chardev"; print "null,id=parallel" n_parallel
-            print "-device"; print "isa-parallel,chardev=parallel" n_parallel ",iobase=" port
-        } else if (type == "ne2000") {
-            if (d["signature"] == "false") die("QEMU NE2000 PROMs always have the signature")
-            n_net++
-            print "-netdev"; print "hubport,id=net" n_net ",hubid=" n_net
-            print "-device"; print "ne2k_isa,netdev=net" n_net ",iobase=" port ",irq=" irq ",mac=" d["mac"]
-        } else die("no QEMU device for type \"" type "\"")
-        type = ""; port = ""; irq = ""; split("", d)
-    }
-    function die(msg) { printf "%s:%d: %s\n", FILENAME, FNR, msg > "/dev/stderr"; failed = 1; exit 1 }
-    { sub(/[ \t]*#.*$/, "") }
-    /^[ \t]*\[\[device\]\][ \t]*$/ { flush(); indevice = 1; next }
-    indevice && /=/ {
-        key = $0; sub(/[ \t]*=.*/, "", key); sub(/^[ \t]*/, "", key)
-        value = $0; sub(/^[^=]*=[ \t]*/, "", value); sub(/[ \t]*$/, "", value); gsub(/"/, "", value)
-        d[key] = value
-        if (key == "type") type = value
-        if (key == "port") port = value
-        if (key == "irq") irq = value
-    }
-    END {
-        if (failed) exit 1
-        flush()
-        if (!keyboard) die("QEMU always has its keyboard controller: the file must list it")
-        if (!vga) { print "-vga"; print "none" }
-    }' "$1"
-}
-
-# Makes WORK afresh and sets qemu_args to the QEMU devices of a machine
-# file.
+# Makes WORK afresh and sets qemu_command to the QEMU command line that
+# HOST (the host vantorel) prints for a machine file: QEMU's ISA PC with the
+# file's devices, booting WORK/vantorel.img and writing the debug console
+# to WORK/debugcon.txt.
 prepare_qemu() {
-    machine=$1 work=$2
-    qemu_args=$(qemu_devices "$machine") || fail "$machine cannot be built in QEMU"
+    machine=$1 work=$2 host=$3
+    [ -x "$host" ] || fail "no host program $host"
+    qemu_command=$("$host" --emulator qemu --machine "$machine") ||
+        fail "$machine cannot be built in QEMU"
     rm -rf "$work"
     mkdir -p "$work"
 }
 
-# Boots IMAGE on QEMU's ISA PC with the devices of prepare_qemu and the
-# further arguments; the debug console goes to WORK/debugcon.txt. A restart
-# of the machine ends QEMU; the watchdog ends a run that hangs.
+# Boots IMAGE on the machine of prepare_qemu with the further arguments,
+# without a display; the command runs in WORK. A restart of the machine
+# ends QEMU; the watchdog ends a run that hangs.
 qemu_boot() {
     image=$1 work=$2
     shift 2
-    # shellcheck disable=SC2086 # one argument per line, none with blanks
-    timeout -k 5 60 qemu-system-i386 -M isapc -m 4 -nodefaults -display none -no-reboot \
-        -drive file="$image",format=raw,if=floppy,readonly=on -boot a \
-        -debugcon file:"$work/debugcon.txt" "$@" $qemu_args
+    case $image in /*) ;; *) image=$(pwd)/$image ;; esac
+    ln -sf "$image" "$work/vantorel.img"
+    (
+        cd "$work" || exit 1
+        # The command line is shell-quoted; the further arguments follow it.
+        eval "set -- $qemu_command \"\$@\""
+        exec timeout -k 5 60 "$@" -display none -no-reboot
+    )
 }
 
 watchdog_fired() {
@@ -164,10 +136,11 @@ watchdog_fired() {
 }
 
 # Boots IMAGE, a test build of the floppy, with the hardware of a machine
-# file. The test build ends the run through QEMU's exit device.
+# file as HOST describes it to QEMU. The test build ends the run through
+# QEMU's exit device.
 run_qemu() {
-    image=$1 machine=$2 work=$3
-    prepare_qemu "$machine" "$work"
+    image=$1 machine=$2 work=$3 host=$4
+    prepare_qemu "$machine" "$work" "$host"
     qemu_boot "$image" "$work" -device isa-debug-exit,iobase=0xf4,iosize=0x04 >"$work/qemu.log" 2>&1
     status=$?
     watchdog_fired $status && fail "watchdog: QEMU did not end within 60 s"
@@ -177,11 +150,11 @@ run_qemu() {
 }
 
 # Boots IMAGE, the floppy as users get it, with the hardware of a machine
-# file; once it says the census is complete, presses a key through QEMU's
+# file as HOST describes it to QEMU; once it says the census is complete, presses a key through QEMU's
 # monitor, and checks that the machine restarts, which ends QEMU.
 run_qemu_restart() {
-    image=$1 machine=$2 work=$3
-    prepare_qemu "$machine" "$work"
+    image=$1 machine=$2 work=$3 host=$4
+    prepare_qemu "$machine" "$work" "$host"
     # The monitor reads its commands from a pipe that this shell holds open
     # for reading and writing, so neither side waits for the other to open it.
     mkfifo "$work/monitor"
@@ -210,13 +183,15 @@ run_qemu_restart() {
 }
 
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
-# which is WORK/c, and checks that it ended with exit status 0. The emulated
-# PC has a Hercules card, two serial ports and DOSBox's Disney Sound Source,
-# which is a data latch on the parallel port at 0x378; no sound card, so
-# nothing else sits on the ports the network probes visit. The watchdog ends
-# a run that hangs.
+# which is WORK/c, and checks that it ended with exit status 0. The
+# settings every run shares are here: no sound card, MIDI, joystick or IPX,
+# so nothing else sits on the ports the network probes visit. CONF, a
+# DOSBox configuration file read after them, gives one configuration's
+# machine type, serial ports and parallel port devices (see
+# tests/emulators/dosbox-*.conf). The watchdog ends a run that hangs.
 run_dosbox() {
-    program=$1 work=$2
+    program=$1 work=$2 conf=$3
+    [ -f "$conf" ] || fail "no DOSBox configuration $conf"
     rm -rf "$work"
     mkdir -p "$work/c" "$work/home"
     cp "$program" "$work/c/"
@@ -227,7 +202,6 @@ run_dosbox() {
 fullscreen=false
 output=surface
 [dosbox]
-machine=hercules
 memsize=16
 captures=$work/capture
 [render]
@@ -248,20 +222,16 @@ gus=false
 [speaker]
 pcspeaker=false
 tandy=off
-disney=true
 [joystick]
 joysticktype=none
-[serial]
-serial1=dummy
-serial2=dummy
-serial3=disabled
-serial4=disabled
 [dos]
 xms=true
 ems=true
 umb=true
 [ipx]
 ipx=false
+CONF
+    cat > "$work/autoexec.conf" <<CONF
 [autoexec]
 mount c "$work/c"
 c:
@@ -273,7 +243,8 @@ CONF
 
     # DOSBox keeps its own files under HOME; the watchdog ends a run that hangs.
     HOME="$work/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1
+        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -conf "$conf" -conf "$work/autoexec.conf" \
+        -noconsole >"$work/dosbox.log" 2>&1
     status=$?
     [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
     [ -f "$work/c/OUT.TXT" ] || fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"

@@ -3,11 +3,12 @@
 # run_qemu in lib.sh), and checks what the census printed on the debug
 # console.
 #
-#   qemu.sh report    TEST-IMAGE MACHINE.toml WORKDIR EXPECTED
-#   qemu.sh machine   TEST-IMAGE MACHINE.toml WORKDIR
+#   qemu.sh report    TEST-IMAGE MACHINE.toml WORKDIR HOST-VANTOREL EXPECTED
+#   qemu.sh machine   TEST-IMAGE MACHINE.toml WORKDIR HOST-VANTOREL
 #   qemu.sh agreement TEST-IMAGE MACHINE.toml WORKDIR HOST-VANTOREL
-#   qemu.sh restart   IMAGE MACHINE.toml WORKDIR
+#   qemu.sh restart   IMAGE MACHINE.toml WORKDIR HOST-VANTOREL
 #
+# The host program describes the machine to QEMU (its --emulator qemu).
 # "report" checks the whole census against the expected one (see lib.sh);
 # "machine" checks that the IRQ vectors and masks are left as they were
 # found; "agreement" checks that the host program's census of the machine
@@ -18,7 +19,7 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 
-mode=$1 image=$2 machine=$3 work=$4
+mode=$1 image=$2 machine=$3 work=$4 host=$5
 command -v qemu-system-i386 >/dev/null 2>&1 ||
     skip "QEMU is not installed (apt-get install qemu-system-x86)"
 [ -f "$image" ] || fail "$image has not been built"
@@ -33,32 +34,23 @@ show() {
 
 case $mode in
 report)
-    run_qemu "$image" "$machine" "$work"
+    run_qemu "$image" "$machine" "$work" "$host"
     show
     check_crlf "$work/debugcon.txt" || fail "the census was not written with CR LF"
-    check_report "$work/report.txt" "$5" || fail "the census differs from $5"
+    check_report "$work/report.txt" "$6" || fail "the census differs from $6"
     ;;
 machine)
-    run_qemu "$image" "$machine" "$work"
+    run_qemu "$image" "$machine" "$work" "$host"
     show
     check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
-    host=$5
-    [ -x "$host" ] || fail "no host program $host"
-    run_qemu "$image" "$machine" "$work"
+    run_qemu "$image" "$machine" "$work" "$host"
     show
-    "$host" --machine "$machine" >"$work/host.txt" 2>"$work/host.err" ||
-        fail "the host program failed on $machine: $(cat "$work/host.err")"
-    if diff -u "$work/host.txt" "$work/report.txt" >"$work/diff.txt"; then
-        echo "ok: the simulator and QEMU agree"
-    else
-        cat "$work/diff.txt"
-        fail "the simulator's census (-) and QEMU's (+) differ"
-    fi
+    check_agreement "$machine" "$host" "$work" QEMU
     ;;
 restart)
-    run_qemu_restart "$image" "$machine" "$work"
+    run_qemu_restart "$image" "$machine" "$work" "$host"
     show
     ;;
 *)

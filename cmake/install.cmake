@@ -1,0 +1,78 @@
+# Installation and the Debian package.
+#
+# cmake --install puts the host program in bin, its manual page in
+# share/man/man1, the real program, the boot floppy and the example machines
+# in share/vantorel, and the guides in share/doc/vantorel. cpack -G DEB makes
+# the same tree into vantorel_<version>-1_<arch>.deb.
+include(GNUInstallDirs)
+
+set(VANTOREL_DATADIR ${CMAKE_INSTALL_DATADIR}/vantorel)
+
+install(TARGETS vantorel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Manual pages are installed compressed, as Debian does; man reads both.
+find_program(GZIP gzip)
+if(GZIP)
+  set(VANTOREL_MANPAGE ${CMAKE_BINARY_DIR}/vantorel.1.gz)
+  add_custom_command(OUTPUT ${VANTOREL_MANPAGE}
+    COMMAND ${GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/docs/vantorel.1 > ${VANTOREL_MANPAGE}
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/vantorel.1
+    COMMENT "Compressing the manual page")
+  add_custom_target(manpage ALL DEPENDS ${VANTOREL_MANPAGE})
+else()
+  set(VANTOREL_MANPAGE ${CMAKE_SOURCE_DIR}/docs/vantorel.1)
+endif()
+install(FILES ${VANTOREL_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The real-mode builds, where this build makes them.
+if(DEFINED VANTOREL_COM AND DEFINED VANTOREL_IMG)
+  install(FILES ${VANTOREL_COM} ${VANTOREL_IMG} DESTINATION ${VANTOREL_DATADIR})
+endif()
+
+file(GLOB VANTOREL_MACHINE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/*.toml)
+install(FILES ${VANTOREL_MACHINE_FILES} DESTINATION ${VANTOREL_DATADIR}/machines)
+
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The installed tree works: the program from it, on its machine files, and
+# its manual page.
+add_test(NAME installed_tree
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check.sh ${CMAKE_BINARY_DIR}
+          ${CMAKE_BINARY_DIR}/installed-tree)
+set_tests_properties(installed_tree PROPERTIES LABELS install)
+
+# --- the Debian package -------------------------------------------------------
+set(CPACK_PACKAGE_NAME vantorel)
+set(CPACK_PACKAGE_VENDOR "the Vantorel developers")
+set(CPACK_PACKAGE_CONTACT "the Vantorel developers <vantorel@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "census of the devices on the ISA bus of a PC/AT")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Vantorel knocks on the customary I/O ports of serial and parallel ports, the\n"
+  "keyboard controller, Hercules cards, ISA Ethernet cards (NE1000/NE2000,\n"
+  "WD80x3, SMC Ultra, 3c509, ICL EtherTeam, HP Plus) and the CDU31A CD-ROM\n"
+  "interface, recognises each device by the way its registers answer, finds\n"
+  "its interrupt line and prints what it found.\n"
+  "\n"
+  "The vantorel command takes the census of a simulated PC/AT described by a\n"
+  "machine file. The package also holds the real program, VANTOREL.COM for\n"
+  "DOS, and a bootable floppy image that runs the census without DOS.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The shared libraries the program links against, as dpkg-shlibdeps finds
+# them (libtomlplusplus3, libstdc++6, libgcc-s1, libc6); without it, the
+# same list by hand.
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtomlplusplus3")
+endif()
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox, qemu-system-x86")
+set(CPACK_GENERATOR DEB)
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)

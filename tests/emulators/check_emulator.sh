@@ -1,0 +1,50 @@
+#!/bin/sh
+# The emulator check, scripts/check-emulator.sh, on QEMU: no difference and
+# exit 0 where the simulator and QEMU agree; the difference and exit 1
+# where they do not (here a host program whose census is altered); exit 2
+# and the host program's refusal for a machine QEMU cannot build.
+#
+#   check_emulator.sh IMAGE HOST-VANTOREL WORKDIR
+set -u
+. "$(dirname "$0")/lib.sh"
+
+image=$1 host=$2 work=$3
+command -v qemu-system-i386 >/dev/null 2>&1 ||
+    skip "QEMU is not installed (apt-get install qemu-system-x86)"
+top=$(cd "$(dirname "$0")/../.." && pwd)
+check=$top/scripts/check-emulator.sh
+rm -rf "$work"
+mkdir -p "$work"
+
+# Runs the check; sets status, and leaves its output in WORK/out and WORK/err.
+run_check() {
+    VANTOREL_IMG=$image sh "$check" "$@" >"$work/out" 2>"$work/err"
+    status=$?
+}
+
+VANTOREL=$host run_check qemu "$top/machines/qemu-ne300.toml"
+[ $status -eq 0 ] || { cat "$work/out" "$work/err"; fail "agreeing machine: status $status, not 0"; }
+[ -s "$work/out" ] && { cat "$work/out"; fail "agreeing machine: a difference was shown"; }
+echo "ok: no difference, status 0"
+
+# A host program whose census gives the NE2000 another line.
+cat >"$work/altered" <<ALTERED
+#!/bin/sh
+case " \$* " in *" --emulator "*) exec "$host" "\$@" ;; esac
+"$host" "\$@" | sed 's/^NE2000   \(.*\)IRQ=9;/NE2000   \1IRQ=5;/'
+ALTERED
+chmod +x "$work/altered"
+VANTOREL=$work/altered run_check qemu "$top/machines/qemu-ne300.toml"
+cat "$work/out"
+[ $status -eq 1 ] || { cat "$work/err"; fail "differing censuses: status $status, not 1"; }
+grep -q '^-NE2000 .*IRQ=5;' "$work/out" && grep -q '^+NE2000 .*IRQ=9;' "$work/out" ||
+    fail "the difference does not show the simulator's line (-) and QEMU's (+)"
+echo "ok: the difference shown, status 1"
+
+VANTOREL=$host run_check qemu "$top/machines/serial.toml"
+cat "$work/err"
+[ $status -eq 2 ] || fail "machine QEMU cannot build: status $status, not 2"
+grep -q "serial.toml:[0-9]*: uart: 'model': QEMU has only 16550A UARTs" "$work/err" ||
+    fail "the refusal does not name the board and its line"
+[ -s "$work/out" ] && fail "a refused machine printed a difference"
+echo "ok: refused with the board's line, status 2"

@@ -1,0 +1,141 @@
+// The QEMU command line for a machine file: every board QEMU has becomes its
+// -device option, every board or setting it cannot build is refused with
+// the file and line, and the command line is safe to give to a shell.
+#include "host/emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+std::string command(const std::string &text, const vantorel::EmulatorRun &run = {}) {
+    return vantorel::qemu_command(vantorel::parse_machine(text, "m.toml"), run);
+}
+
+const std::string kHead = "qemu-system-i386 -M isapc -m 4 -nodefaults -drive "
+                          "file=vantorel.img,format=raw,if=floppy,readonly=on -boot a "
+                          "-debugcon file:debugcon.txt";
+
+TEST(QemuCommand, EveryBoardQemuHas) {
+    EXPECT_EQ(command(R"(
+[[device]]
+type = "vga"
+[[device]]
+type = "keyboard"
+[[device]]
+type = "uart"
+port = 0x3F8
+irq = 4
+[[device]]
+type = "uart"
+port = 0x2E8
+irq = 11
+[[device]]
+type = "parallel"
+port = 0x278
+[[device]]
+type = "ne2000"
+port = 0x2E0
+irq = 10
+mac = "52:54:00:12:34:56"
+[[device]]
+type = "ne2000"
+port = 0x300
+irq = 9
+mac = "00:80:C8:01:02:03"
+)"),
+              kHead +
+                  " -vga std"
+                  " -chardev null,id=serial1 -device isa-serial,chardev=serial1,iobase=0x3F8,irq=4"
+                  " -chardev null,id=serial2 -device isa-serial,chardev=serial2,iobase=0x2E8,irq=11"
+                  " -chardev null,id=parallel1 -device isa-parallel,chardev=parallel1,iobase=0x278"
+                  " -netdev hubport,id=net1,hubid=1"
+                  " -device ne2k_isa,netdev=net1,iobase=0x2E0,irq=10,mac=52:54:00:12:34:56"
+                  " -netdev hubport,id=net2,hubid=2"
+                  " -device ne2k_isa,netdev=net2,iobase=0x300,irq=9,mac=00:80:C8:01:02:03");
+    // Without a VGA the machine has no display adapter at all.
+    EXPECT_EQ(command("[[device]]\ntype = \"keyboard\"\n"), kHead);
+}
+
+TEST(QemuCommand, WhatQemuCannotBuildIsRefusedWithItsLine) {
+    struct Case {
+        std::string board; // one [[device]] table after the keyboard's
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"[[device]]\ntype = \"hercules\"\n",
+         "m.toml:3: hercules: QEMU has no Hercules graphics card"},
+        {"[[device]]\ntype = \"mda\"\n", "m.toml:3: mda: QEMU has no monochrome text adapter"},
+        {"[[device]]\ntype = \"ne1000\"\nport = 0x300\nirq = 3\nmac = \"00:00:E8:01:02:03\"\n",
+         "m.toml:3: ne1000: QEMU has no NE1000 Ethernet card"},
+        {"[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nmodel = \"16450\"\n",
+         "m.toml:7: uart: 'model': QEMU has only 16550A UARTs"},
+        {"[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nloopback = false\n",
+         "m.toml:7: uart: 'loopback': QEMU's UARTs always echo the modem lines in loopback"},
+        {"[[device]]\ntype = \"parallel\"\nport = 0x378\nstuck_low = 0x01\n",
+         "m.toml:6: parallel: 'stuck_low': QEMU's parallel ports have no stuck lines"},
+        {"[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 9\nmac = \"00:00:E8:01:02:03\"\n"
+         "signature = false\n",
+         "m.toml:8: ne2000: 'signature': QEMU's NE2000 PROM always holds the signature"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.board);
+        try {
+            command("[[device]]\ntype = \"keyboard\"\n" + c.board);
+            ADD_FAILURE() << "not refused";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()), c.refusal);
+        }
+    }
+}
+
+TEST(QemuCommand, TheKeyboardIsAlwaysThereAndStandard) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[[device]]\ntype = \"vga\"\n",
+         "m.toml: QEMU's ISA PC always has its keyboard controller and keyboard, and the file "
+         "lists none"},
+        {"[[device]]\ntype = \"keyboard\"\necho = false\n",
+         "m.toml:3: keyboard: 'echo': QEMU's keyboard always answers"},
+        {"[[device]]\ntype = \"keyboard\"\nirq = 12\n",
+         "m.toml:3: keyboard: 'irq': QEMU's keyboard controller is on IRQ 1"},
+    };
+    for (const auto &[text, refusal] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            command(text);
+            ADD_FAILURE() << "not refused";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+    }
+}
+
+TEST(QemuCommand, FileNamesAreQuotedForTheShellAndForQemu) {
+    vantorel::EmulatorRun run;
+    run.image = "my disks/it's,1.img";
+    run.debugcon = "/tmp/out,1.txt";
+    std::string line = command("[[device]]\ntype = \"keyboard\"\n", run);
+    EXPECT_NE(
+        line.find(" -drive 'file=my disks/it'\\''s,,1.img,format=raw,if=floppy,readonly=on' "),
+        std::string::npos)
+        << line;
+    EXPECT_NE(line.find(" -debugcon file:/tmp/out,,1.txt"), std::string::npos) << line;
+}
+
+// The emulator tests boot each of these files on QEMU through this command
+// line, so every one of them must be accepted.
+TEST(QemuCommand, EveryQemuMachineFileIsAccepted) {
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/machines")) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("qemu-", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        files++;
+        EXPECT_NO_THROW(vantorel::qemu_command(vantorel::read_machine_file(entry.path().string()),
+                                               vantorel::EmulatorRun{}));
+    }
+    EXPECT_GE(files, 4);
+}
+
+} // namespace
