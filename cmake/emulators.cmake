@@ -1,5 +1,5 @@
 # Tests of the real-mode builds on emulators we did not write: DOSBox runs
-# the .COM, QEMU boots the floppy. Each test skips, with a message, where its
+# the .COM, QEMU and Bochs boot the floppy. Each test skips, with a message, where its
 # emulator is not installed. The QEMU configurations are the machine files
 # machines/qemu-*.toml, each with its expected census in tests/emulators/;
 # the host vantorel turns each file into QEMU's command line.
@@ -35,6 +35,25 @@ foreach(machine IN LISTS EMU_MACHINES)
             ${EMU_WORK}/${name}_machine_restored $<TARGET_FILE:vantorel>)
   add_test(NAME ${name}_agreement
     COMMAND sh ${EMU_DIR}/qemu.sh agreement ${VANTOREL_TEST_IMG} ${machine}
+            ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
+  list(APPEND EMU_TESTS ${name}_census ${name}_machine_restored ${name}_agreement)
+endforeach()
+
+# The Bochs configurations: the machine files machines/bochs-*.toml, each
+# with its expected census; the host vantorel writes Bochs's configuration
+# for each file.
+file(GLOB BOCHS_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/bochs-*.toml)
+foreach(machine IN LISTS BOCHS_MACHINES)
+  get_filename_component(config ${machine} NAME_WE)
+  string(REPLACE "-" "_" name ${config})
+  add_test(NAME ${name}_census
+    COMMAND sh ${EMU_DIR}/bochs.sh report ${VANTOREL_TEST_IMG} ${machine} ${EMU_WORK}/${name}_census
+            $<TARGET_FILE:vantorel> ${EMU_DIR}/${config}.expect)
+  add_test(NAME ${name}_machine_restored
+    COMMAND sh ${EMU_DIR}/bochs.sh machine ${VANTOREL_TEST_IMG} ${machine}
+            ${EMU_WORK}/${name}_machine_restored $<TARGET_FILE:vantorel>)
+  add_test(NAME ${name}_agreement
+    COMMAND sh ${EMU_DIR}/bochs.sh agreement ${VANTOREL_TEST_IMG} ${machine}
             ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
   list(APPEND EMU_TESTS ${name}_census ${name}_machine_restored ${name}_agreement)
 endforeach()

@@ -7,6 +7,8 @@
 // and the null network driver's packet logs into the directory it runs in.
 #include "host/emulator.h"
 
+#include "host/schema.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -28,7 +30,11 @@ struct Slot {
 constexpr Slot kSerial[] = {
     {0x3F8, 4, "com1"}, {0x2F8, 3, "com2"}, {0x3E8, 4, "com3"}, {0x2E8, 3, "com4"}};
 constexpr Slot kParallel[] = {{0x378, 7, "parport1"}, {0x278, 5, "parport2"}};
-constexpr int kNe2000Cards = 4;
+constexpr size_t kNe2000Cards = 4;
+
+// Bochs's device for the ports no other device takes answers 0x00 at
+// 0x2E0-0x2EF, where nothing is fitted; elsewhere it floats to 0xFF.
+constexpr int kZerosPort = 0x2E0, kZerosCount = 16;
 
 // What holds a line on Bochs's own system board; a network card on any of
 // them stops Bochs at start. (The serial ports hold their lines too; a
@@ -58,12 +64,6 @@ std::string hex(int64_t v) {
     return buf;
 }
 
-const Slot *slot_at(const Slot *begin, const Slot *end, int64_t port) {
-    for (const Slot *s = begin; s != end; s++)
-        if (s->port == port) return s;
-    return nullptr;
-}
-
 template <size_t N> std::string bases(const Slot (&slots)[N]) {
     std::string text;
     for (size_t i = 0; i < N; i++)
@@ -83,9 +83,9 @@ std::string mac_text(const sim::DeviceConfig &c) {
 // The port Bochs fixes for a serial or parallel board, or a refusal.
 template <size_t N>
 const Slot &fixed_slot(const sim::DeviceConfig &c, const Slot (&slots)[N], const char *what) {
-    const Slot *s = slot_at(slots, slots + N, c.integer("port"));
-    if (!s) c.fail("port", std::string("Bochs has ") + what + " only at " + bases(slots));
-    return *s;
+    for (const Slot &s : slots)
+        if (s.port == c.integer("port")) return s;
+    c.fail("port", std::string("Bochs has ") + what + " only at " + bases(slots));
 }
 
 } // namespace
@@ -98,43 +98,79 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
     bool vga = false, keyboard = false;
     bool serial[std::size(kSerial)] = {}, parallel[std::size(kParallel)] = {};
     std::vector<const sim::DeviceConfig *> cards;
+    // Which of 0x2E0-0x2EF the file describes: Bochs's own answer there, or
+    // a board's.
+    bool zeros_described[kZerosCount] = {};
+    auto describe_zeros = [&](int64_t port, int64_t count) {
+        for (int64_t p = port; p < port + count; p++)
+            if (p >= kZerosPort && p < kZerosPort + kZerosCount)
+                zeros_described[p - kZerosPort] = true;
+    };
     for (const sim::DeviceConfig &c : file.devices) {
         const std::string &type = c.type();
         if (type == "vga") {
             if (vga) c.fail("", "Bochs has one VGA only");
+            check_emulator_keys(c, "Bochs", {}, {});
             vga = true;
         } else if (type == "keyboard") {
             if (keyboard) c.fail("", "Bochs has one keyboard controller only");
-            if (c.integer("irq") != 1) c.fail("irq", "Bochs's keyboard controller is on IRQ 1");
-            if (!c.boolean("echo")) c.fail("echo", "Bochs's keyboard always answers");
+            check_emulator_keys(c, "Bochs", {},
+                                {{"irq", int64_t(1), "Bochs's keyboard controller is on IRQ 1"},
+                                 {"echo", true, "Bochs's keyboard always answers"},
+                                 {"echo_ack", false, "Bochs's keyboard echoes 0xEE"}});
             keyboard = true;
         } else if (type == "uart") {
             const Slot &s = fixed_slot(c, kSerial, "serial ports");
             if (c.integer("irq") != s.irq)
                 c.fail("irq", "Bochs's serial port at " + hex(s.port) + " is on IRQ " +
                                   std::to_string(s.irq));
-            if (c.string("model") != "16550A") c.fail("model", "Bochs's UARTs are 16550As");
-            if (!c.boolean("loopback")) c.fail("loopback", "Bochs's UARTs echo in loopback mode");
+            check_emulator_keys(
+                c, "Bochs", {"port", "irq"},
+                {{"model", std::string("16550A"), "Bochs's UARTs are 16550As"},
+                 {"loopback", true, "Bochs's UARTs echo the modem lines in loopback"}});
             bool &taken = serial[&s - kSerial];
             if (taken) c.fail("port", "a second serial port at " + hex(s.port));
             taken = true;
+            describe_zeros(s.port, 8);
         } else if (type == "parallel") {
             const Slot &s = fixed_slot(c, kParallel, "parallel ports");
-            if (c.integer("stuck_high") != 0) c.fail("stuck_high", "Bochs's data lines all work");
-            if (c.integer("stuck_low") != 0) c.fail("stuck_low", "Bochs's data lines all work");
+            // Control bit 5 turns Bochs's data port to input, where it reads
+            // 0xFF with nothing on the cable, as on a PS/2-style port.
+            check_emulator_keys(
+                c, "Bochs", {"port"},
+                {{"stuck_high", int64_t(0), "Bochs's parallel ports have no stuck lines"},
+                 {"stuck_low", int64_t(0), "Bochs's parallel ports have no stuck lines"},
+                 {"bidirectional", true, "Bochs's parallel ports are bidirectional"}});
             bool &taken = parallel[&s - kParallel];
             if (taken) c.fail("port", "a second parallel port at " + hex(s.port));
             taken = true;
         } else if (type == "ne2000") {
             if (cards.size() == kNe2000Cards)
                 c.fail("", "Bochs has at most " + std::to_string(kNe2000Cards) + " NE2000 cards");
-            if (!c.boolean("signature"))
-                c.fail("signature", "Bochs's NE2000 PROM always has the signature");
+            // Bochs's controller reads 0xFF at the registers National's
+            // DP8390 leaves reserved.
+            check_emulator_keys(
+                c, "Bochs", {"port", "irq", "mac"},
+                {{"signature", true, "Bochs's NE2000 PROM always holds the signature"}});
             cards.push_back(&c);
+            describe_zeros(c.integer("port"), 32);
+        } else if (type == "fixed") {
+            int64_t port = c.integer("port"), count = c.integer("count");
+            if (port < kZerosPort || port + count > kZerosPort + kZerosCount ||
+                c.integer("value") != 0)
+                c.fail("", "Bochs answers with a constant only at 0x2E0-0x2EF, with 0x00");
+            describe_zeros(port, count);
         } else {
-            c.fail("", "Bochs has no such device");
+            const TypeSpec *spec = find_type(type);
+            c.fail("", "Bochs has no " + (spec ? spec->help : "board of this type"));
         }
     }
+    for (int i = 0; i < kZerosCount; i++)
+        if (!zeros_described[i])
+            throw sim::ConfigError(
+                file.name + ": Bochs answers 0x00 at " + hex(kZerosPort + i) +
+                ", where the file lists nothing: describe 0x2E0-0x2EF with a fixed device "
+                "(value = 0x00)");
 
     // Bochs gives a line to one device only: a network card may not share
     // one with the system board, a serial port or another card.

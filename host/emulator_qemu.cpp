@@ -18,14 +18,6 @@ namespace vantorel {
 
 namespace {
 
-// A key of a board that QEMU does not let one set, and the one value QEMU's
-// board has.
-struct QemuFixes {
-    const char *key;
-    sim::DeviceConfig::Value value;
-    const char *refusal; // what is said when the file asks for another value
-};
-
 std::string hex(int64_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%llX", (long long)v);
@@ -51,56 +43,6 @@ std::string option_path(const std::string &path) {
     return s;
 }
 
-sim::DeviceConfig::Value value_of(const sim::DeviceConfig &c, const KeySpec &k) {
-    switch (k.kind) {
-    case Kind::Integer:
-        return c.integer(k.name);
-    case Kind::Boolean:
-        return c.boolean(k.name);
-    default:
-        return c.string(k.name);
-    }
-}
-
-sim::DeviceConfig::Value default_of(const KeySpec &k) {
-    switch (k.kind) {
-    case Kind::Integer:
-        return k.default_int;
-    case Kind::Boolean:
-        return k.default_int != 0;
-    default:
-        return k.default_text;
-    }
-}
-
-std::string shown(const KeySpec &k, const sim::DeviceConfig::Value &v) {
-    if (auto *i = std::get_if<int64_t>(&v)) return k.hex ? hex(*i) : std::to_string(*i);
-    if (auto *b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    return "\"" + std::get<std::string>(v) + "\"";
-}
-
-// Refuses the board unless every key that QEMU does not take from the file
-// holds the value QEMU's board has: the one `fixes` names, or else the key's
-// default (a key the generator does not know is one QEMU cannot set).
-void check_keys(const sim::DeviceConfig &c, std::initializer_list<const char *> taken,
-                std::initializer_list<QemuFixes> fixes) {
-    const TypeSpec *spec = find_type(c.type());
-    if (!spec) c.fail("", "not a device type");
-    for (const KeySpec &k : spec->keys) {
-        bool from_file = false;
-        for (const char *t : taken)
-            from_file = from_file || k.name == t;
-        if (from_file || !c.has(k.name)) continue;
-        const QemuFixes *fix = nullptr;
-        for (const QemuFixes &f : fixes)
-            if (k.name == f.key) fix = &f;
-        sim::DeviceConfig::Value wanted = fix ? fix->value : default_of(k);
-        if (value_of(c, k) == wanted) continue;
-        c.fail(k.name,
-               fix ? std::string(fix->refusal) : "QEMU can build it only with " + shown(k, wanted));
-    }
-}
-
 } // namespace
 
 std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
@@ -123,16 +65,16 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
     for (const sim::DeviceConfig &c : file.devices) {
         const std::string &type = c.type();
         if (type == "vga") {
-            check_keys(c, {}, {});
+            check_emulator_keys(c, "QEMU", {}, {});
             add({"-vga", "std"});
         } else if (type == "keyboard") {
-            check_keys(c, {},
-                       {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
-                        {"echo", true, "QEMU's keyboard always answers"}});
+            check_emulator_keys(c, "QEMU", {},
+                                {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
+                                 {"echo", true, "QEMU's keyboard always answers"}});
             keyboard = true;
         } else if (type == "uart") {
-            check_keys(
-                c, {"port", "irq"},
+            check_emulator_keys(
+                c, "QEMU", {"port", "irq"},
                 {{"model", std::string("16550A"), "QEMU has only 16550A UARTs"},
                  {"loopback", true, "QEMU's UARTs always echo the modem lines in loopback"}});
             std::string id = "serial" + std::to_string(++serial);
@@ -140,15 +82,17 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
                  "isa-serial,chardev=" + id + ",iobase=" + hex(c.integer("port")) +
                      ",irq=" + std::to_string(c.integer("irq"))});
         } else if (type == "parallel") {
-            check_keys(c, {"port"},
-                       {{"stuck_high", int64_t(0), "QEMU's parallel ports have no stuck lines"},
-                        {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"}});
+            check_emulator_keys(
+                c, "QEMU", {"port"},
+                {{"stuck_high", int64_t(0), "QEMU's parallel ports have no stuck lines"},
+                 {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"}});
             std::string id = "parallel" + std::to_string(++parallel);
             add({"-chardev", "null,id=" + id, "-device",
                  "isa-parallel,chardev=" + id + ",iobase=" + hex(c.integer("port"))});
         } else if (type == "ne2000") {
-            check_keys(c, {"port", "irq", "mac"},
-                       {{"signature", true, "QEMU's NE2000 PROM always holds the signature"}});
+            check_emulator_keys(
+                c, "QEMU", {"port", "irq", "mac"},
+                {{"signature", true, "QEMU's NE2000 PROM always holds the signature"}});
             std::string id = "net" + std::to_string(++net);
             add({"-netdev", "hubport,id=" + id + ",hubid=" + std::to_string(net), "-device",
                  "ne2k_isa,netdev=" + id + ",iobase=" + hex(c.integer("port")) +
