@@ -1,8 +1,9 @@
 # Tests of the real-mode builds on emulators we did not write: DOSBox runs
-# the .COM, QEMU and Bochs boot the floppy. Each test skips, with a message, where its
-# emulator is not installed. The QEMU configurations are the machine files
-# machines/qemu-*.toml, each with its expected census in tests/emulators/;
-# the host vantorel turns each file into QEMU's command line.
+# the .COM, QEMU and Bochs boot the floppy. Each test skips, with a message,
+# where its emulator is not installed. The QEMU and Bochs configurations are
+# the machine files machines/qemu-*.toml and machines/bochs-*.toml, each with
+# its expected census in tests/emulators/; the host vantorel turns each file
+# into the emulator's command line or configuration.
 set(EMU_DIR ${CMAKE_SOURCE_DIR}/tests/emulators)
 set(EMU_WORK ${CMAKE_BINARY_DIR}/emulators)
 
@@ -23,40 +24,32 @@ add_test(NAME dosbox_machine_restored
           ${CMAKE_SOURCE_DIR}/machines/dosbox-hercules.toml ${EMU_WORK}/dosbox_machine_restored)
 list(APPEND EMU_TESTS dosbox_machine_restored)
 
-file(GLOB EMU_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/qemu-*.toml)
-foreach(machine IN LISTS EMU_MACHINES)
-  get_filename_component(config ${machine} NAME_WE)
-  string(REPLACE "-" "_" name ${config})
-  add_test(NAME ${name}_census
-    COMMAND sh ${EMU_DIR}/qemu.sh report ${VANTOREL_TEST_IMG} ${machine} ${EMU_WORK}/${name}_census
-            $<TARGET_FILE:vantorel> ${EMU_DIR}/${config}.expect)
-  add_test(NAME ${name}_machine_restored
-    COMMAND sh ${EMU_DIR}/qemu.sh machine ${VANTOREL_TEST_IMG} ${machine}
-            ${EMU_WORK}/${name}_machine_restored $<TARGET_FILE:vantorel>)
-  add_test(NAME ${name}_agreement
-    COMMAND sh ${EMU_DIR}/qemu.sh agreement ${VANTOREL_TEST_IMG} ${machine}
-            ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
-  list(APPEND EMU_TESTS ${name}_census ${name}_machine_restored ${name}_agreement)
-endforeach()
-
-# The Bochs configurations: the machine files machines/bochs-*.toml, each
-# with its expected census; the host vantorel writes Bochs's configuration
-# for each file.
-file(GLOB BOCHS_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/bochs-*.toml)
-foreach(machine IN LISTS BOCHS_MACHINES)
-  get_filename_component(config ${machine} NAME_WE)
-  string(REPLACE "-" "_" name ${config})
-  add_test(NAME ${name}_census
-    COMMAND sh ${EMU_DIR}/bochs.sh report ${VANTOREL_TEST_IMG} ${machine} ${EMU_WORK}/${name}_census
-            $<TARGET_FILE:vantorel> ${EMU_DIR}/${config}.expect)
-  add_test(NAME ${name}_machine_restored
-    COMMAND sh ${EMU_DIR}/bochs.sh machine ${VANTOREL_TEST_IMG} ${machine}
-            ${EMU_WORK}/${name}_machine_restored $<TARGET_FILE:vantorel>)
-  add_test(NAME ${name}_agreement
-    COMMAND sh ${EMU_DIR}/bochs.sh agreement ${VANTOREL_TEST_IMG} ${machine}
-            ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
-  list(APPEND EMU_TESTS ${name}_census ${name}_machine_restored ${name}_agreement)
-endforeach()
+# Each machine file machines/EMULATOR-*.toml boots the test build of the
+# floppy on the emulator (tests/emulators/EMULATOR.sh) as the host vantorel
+# describes the file to it: the census against its expectation
+# tests/emulators/EMULATOR-*.expect, the machine left as found, and the
+# simulator's census of the same file.
+function(add_floppy_tests emulator)
+  file(GLOB machines CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/${emulator}-*.toml)
+  set(script ${EMU_DIR}/${emulator}.sh)
+  foreach(machine IN LISTS machines)
+    get_filename_component(config ${machine} NAME_WE)
+    string(REPLACE "-" "_" name ${config})
+    add_test(NAME ${name}_census
+      COMMAND sh ${script} report ${VANTOREL_TEST_IMG} ${machine} ${EMU_WORK}/${name}_census
+              $<TARGET_FILE:vantorel> ${EMU_DIR}/${config}.expect)
+    add_test(NAME ${name}_machine_restored
+      COMMAND sh ${script} machine ${VANTOREL_TEST_IMG} ${machine}
+              ${EMU_WORK}/${name}_machine_restored $<TARGET_FILE:vantorel>)
+    add_test(NAME ${name}_agreement
+      COMMAND sh ${script} agreement ${VANTOREL_TEST_IMG} ${machine}
+              ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
+    list(APPEND EMU_TESTS ${name}_census ${name}_machine_restored ${name}_agreement)
+  endforeach()
+  set(EMU_TESTS ${EMU_TESTS} PARENT_SCOPE)
+endfunction()
+add_floppy_tests(qemu)
+add_floppy_tests(bochs)
 
 # The floppy as users get it, without the test build's exit device: once the
 # census is complete a key press restarts the machine.

@@ -7,13 +7,13 @@
 
 namespace vantorel {
 
-namespace {
-
 std::string hex(int64_t v) {
-    char buf[16];
+    char buf[24];
     std::snprintf(buf, sizeof buf, "0x%llX", (long long)v);
     return buf;
 }
+
+namespace {
 
 sim::DeviceConfig::Value value_of(const sim::DeviceConfig &c, const KeySpec &k) {
     switch (k.kind) {

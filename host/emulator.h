@@ -24,6 +24,9 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run);
 // The Bochs configuration file for the machine; refusals as for QEMU.
 std::string bochs_config(const MachineFile &file, const EmulatorRun &run);
 
+// A number as the generators write ports: "0x" and upper-case hex digits.
+std::string hex(int64_t v);
+
 // A key of a board that an emulator does not let one set, and the one value
 // the emulator's board has.
 struct EmulatorFix {

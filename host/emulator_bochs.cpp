@@ -58,12 +58,6 @@ const char *board_line(int irq) {
     }
 }
 
-std::string hex(int64_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%X", unsigned(v));
-    return buf;
-}
-
 template <size_t N> std::string bases(const Slot (&slots)[N]) {
     std::string text;
     for (size_t i = 0; i < N; i++)

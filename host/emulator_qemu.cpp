@@ -18,12 +18,6 @@ namespace vantorel {
 
 namespace {
 
-std::string hex(int64_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%llX", (long long)v);
-    return buf;
-}
-
 // One word for a POSIX shell: as it is when it holds no character the shell
 // treats specially, otherwise in single quotes.
 std::string shell_word(const std::string &w) {

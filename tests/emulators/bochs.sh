@@ -24,15 +24,8 @@ command -v bochs >/dev/null 2>&1 && [ -f /usr/share/bochs/BIOS-bochs-latest ] &&
 [ -f "$image" ] || fail "$image has not been built"
 [ -f "$machine" ] || fail "no machine file $machine"
 
-show() {
-    echo "--- the debug console:"
-    cat "$work/debugcon.txt"
-    echo "---"
-    program_output "$work/debugcon.txt" >"$work/report.txt"
-}
-
 run_bochs "$image" "$machine" "$work" "$host"
-show
+show_debug_console "$work"
 case $mode in
 report)
     check_crlf "$work/debugcon.txt" || fail "the census was not written with CR LF"

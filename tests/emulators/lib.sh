@@ -29,6 +29,15 @@ program_output() {
         }' "$1"
 }
 
+# Shows the debug console of a run in WORK, and keeps the program's output
+# from it in WORK/report.txt.
+show_debug_console() {
+    echo "--- the debug console:"
+    cat "$1/debugcon.txt"
+    echo "---"
+    program_output "$1/debugcon.txt" >"$1/report.txt"
+}
+
 # Checks that every line of what an emulator captured ends in CR LF, as
 # DOS text files and the BIOS teletype need.
 check_crlf() {
