@@ -1,55 +1,64 @@
 # Tests of the real-mode builds on emulators we did not write: DOSBox runs
 # the .COM, QEMU and Bochs boot the floppy. Each test skips, with a message,
-# where its emulator is not installed. The QEMU and Bochs configurations are
-# the machine files machines/qemu-*.toml and machines/bochs-*.toml, each with
-# its expected census in tests/emulators/; the host vantorel turns each file
-# into the emulator's command line or configuration.
+# where its emulator is not installed. The configurations are the machine
+# files machines/qemu-*.toml, machines/bochs-*.toml and
+# machines/dosbox-*.toml, each with its expected census in tests/emulators/;
+# the host vantorel turns each QEMU and Bochs file into QEMU's command line
+# or Bochs's configuration.
 set(EMU_DIR ${CMAKE_SOURCE_DIR}/tests/emulators)
 set(EMU_WORK ${CMAKE_BINARY_DIR}/emulators)
 
-# Each DOSBox configuration is a machine file machines/dosbox-*.toml and the
-# DOSBox settings tests/emulators/dosbox-*.conf that build it.
+# The tests of one emulator, for each of its machine files machines/X.toml:
+# X_census compares the whole census with tests/emulators/X.expect,
+# X_agreement the host's census of the file with the emulator's, and
+# X_machine_restored checks that the test build leaves the machine as it
+# found it. SCRIPT runs each: SCRIPT MODE PROGRAM MACHINE WORKDIR HOST
+# [EXPECTED].
 set(EMU_TESTS)
-file(GLOB DOSBOX_MACHINES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/dosbox-*.toml)
-foreach(machine IN LISTS DOSBOX_MACHINES)
-  get_filename_component(config ${machine} NAME_WE)
-  string(REPLACE "-" "_" name ${config})
-  add_test(NAME ${name}_census
-    COMMAND sh ${EMU_DIR}/dosbox.sh report ${VANTOREL_COM} ${machine} ${EMU_WORK}/${name}_census
-            ${EMU_DIR}/${config}.expect)
-  list(APPEND EMU_TESTS ${name}_census)
-endforeach()
-add_test(NAME dosbox_machine_restored
-  COMMAND sh ${EMU_DIR}/dosbox.sh machine ${VANTOREL_TEST_COM}
-          ${CMAKE_SOURCE_DIR}/machines/dosbox-hercules.toml ${EMU_WORK}/dosbox_machine_restored)
-list(APPEND EMU_TESTS dosbox_machine_restored)
-
-# Each machine file machines/EMULATOR-*.toml boots the test build of the
-# floppy on the emulator (tests/emulators/EMULATOR.sh) as the host vantorel
-# describes the file to it: the census against its expectation
-# tests/emulators/EMULATOR-*.expect, the machine left as found, and the
-# simulator's census of the same file.
-function(add_floppy_tests emulator)
-  file(GLOB machines CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/${emulator}-*.toml)
-  set(script ${EMU_DIR}/${emulator}.sh)
+function(emulator_tests script pattern program test_program)
+  file(GLOB machines CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/${pattern})
+  set(host $<TARGET_FILE:vantorel>)
+  set(tests ${EMU_TESTS})
   foreach(machine IN LISTS machines)
     get_filename_component(config ${machine} NAME_WE)
     string(REPLACE "-" "_" name ${config})
     add_test(NAME ${name}_census
-      COMMAND sh ${script} report ${VANTOREL_TEST_IMG} ${machine} ${EMU_WORK}/${name}_census
-              $<TARGET_FILE:vantorel> ${EMU_DIR}/${config}.expect)
-    add_test(NAME ${name}_machine_restored
-      COMMAND sh ${script} machine ${VANTOREL_TEST_IMG} ${machine}
-              ${EMU_WORK}/${name}_machine_restored $<TARGET_FILE:vantorel>)
+      COMMAND sh ${EMU_DIR}/${script} report ${program} ${machine} ${EMU_WORK}/${name}_census
+              ${host} ${EMU_DIR}/${config}.expect)
     add_test(NAME ${name}_agreement
-      COMMAND sh ${script} agreement ${VANTOREL_TEST_IMG} ${machine}
-              ${EMU_WORK}/${name}_agreement $<TARGET_FILE:vantorel>)
-    list(APPEND EMU_TESTS ${name}_census ${name}_machine_restored ${name}_agreement)
+      COMMAND sh ${EMU_DIR}/${script} agreement ${program} ${machine}
+              ${EMU_WORK}/${name}_agreement ${host})
+    add_test(NAME ${name}_machine_restored
+      COMMAND sh ${EMU_DIR}/${script} machine ${test_program} ${machine}
+              ${EMU_WORK}/${name}_machine_restored ${host})
+    list(APPEND tests ${name}_census ${name}_agreement ${name}_machine_restored)
   endforeach()
-  set(EMU_TESTS ${EMU_TESTS} PARENT_SCOPE)
+  set(EMU_TESTS ${tests} PARENT_SCOPE)
 endfunction()
-add_floppy_tests(qemu)
-add_floppy_tests(bochs)
+
+# DOSBox runs VANTOREL.COM (VTTEST.COM for the machine check) with the
+# DOSBox settings tests/emulators/dosbox-X.conf that build the machine of
+# machines/dosbox-X.toml.
+emulator_tests(dosbox.sh "dosbox-*.toml" ${VANTOREL_COM} ${VANTOREL_TEST_COM})
+# QEMU boots the test build of the floppy, which ends the run through
+# QEMU's exit device.
+emulator_tests(qemu.sh "qemu-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
+# Bochs boots the test build of the floppy; the run ends once the census is
+# complete.
+emulator_tests(bochs.sh "bochs-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
+
+# IRQ 9's vector left empty by the BIOS, with QEMU's NE2000 on IRQ 9: the
+# card's interrupt must leave nothing in service, so the serial port probed
+# later keeps its IRQ 4; the census is the one of the machine file.
+add_test(NAME qemu_ne300_empty_irq9_census
+  COMMAND sh ${EMU_DIR}/qemu.sh report ${VANTOREL_TEST_IRQ9_IMG}
+          ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml ${EMU_WORK}/qemu_ne300_empty_irq9_census
+          $<TARGET_FILE:vantorel> ${EMU_DIR}/qemu-ne300.expect)
+add_test(NAME qemu_ne300_empty_irq9_machine_restored
+  COMMAND sh ${EMU_DIR}/qemu.sh machine ${VANTOREL_TEST_IRQ9_IMG}
+          ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml
+          ${EMU_WORK}/qemu_ne300_empty_irq9_machine_restored $<TARGET_FILE:vantorel>)
+list(APPEND EMU_TESTS qemu_ne300_empty_irq9_census qemu_ne300_empty_irq9_machine_restored)
 
 # The floppy as users get it, without the test build's exit device: once the
 # census is complete a key press restarts the machine.

@@ -32,7 +32,7 @@ endif()
 file(GLOB VANTOREL_MACHINE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/*.toml)
 install(FILES ${VANTOREL_MACHINE_FILES} DESTINATION ${VANTOREL_DATADIR}/machines)
 
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md docs/guide.md docs/architecture.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The installed tree works: the program from it, on its machine files, and
 # its manual page.

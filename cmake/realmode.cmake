@@ -12,7 +12,7 @@
 # Their state is part of the program's, put back before each run like the
 # rest (cmake/program-state.ld).
 add_library(vantorel_runtime_portable OBJECT src/machine/realmode/format.cpp
-  src/machine/realmode/heap.cpp src/machine/realmode/timer.cpp)
+  src/machine/realmode/heap.cpp src/machine/realmode/output.cpp src/machine/realmode/timer.cpp)
 target_link_libraries(vantorel_tests PRIVATE vantorel_runtime_portable)
 
 option(VANTOREL_REALMODE "Build VANTOREL.COM and the boot floppy image" ON)
@@ -80,7 +80,8 @@ endforeach()
 
 set(RM_SHARED_SOURCES
   ${RM_SRC}/format.cpp ${RM_SRC}/heap.cpp ${RM_SRC}/irq.S ${RM_SRC}/irqcheck.S ${RM_SRC}/machine.cpp
-  ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp ${RM_SRC}/string.cpp ${RM_SRC}/timer.cpp)
+  ${RM_SRC}/output.cpp ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp ${RM_SRC}/string.cpp
+  ${RM_SRC}/timer.cpp)
 set(RM_DOS_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/dos/start.S ${CMAKE_SOURCE_DIR}/src/machine/dos/dos.cpp)
 set(RM_BOOT_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/boot/start.S ${CMAKE_SOURCE_DIR}/src/machine/boot/boot.cpp)
 
@@ -123,11 +124,16 @@ rm_program(${RM_DIR}/dos "${RM_SHARED_SOURCES};${RM_DOS_SOURCES}")
 rm_program(${RM_DIR}/dos-test "${RM_SHARED_SOURCES};${RM_DOS_SOURCES}" ${RM_TEST_FLAGS})
 rm_program(${RM_DIR}/boot "${RM_SHARED_SOURCES};${RM_BOOT_SOURCES}")
 rm_program(${RM_DIR}/boot-test "${RM_SHARED_SOURCES};${RM_BOOT_SOURCES}" ${RM_TEST_FLAGS})
+# The test floppy once more, clearing the vector of IRQ 9 before the census
+# as some BIOSes leave the vectors of unused slave lines.
+rm_program(${RM_DIR}/boot-test-irq9 "${RM_SHARED_SOURCES};${RM_BOOT_SOURCES}" ${RM_TEST_FLAGS}
+  -DVANTOREL_TEST_EMPTY_IRQ=9)
 
 set(VANTOREL_COM ${CMAKE_BINARY_DIR}/VANTOREL.COM)
 set(VANTOREL_TEST_COM ${CMAKE_BINARY_DIR}/VTTEST.COM)
 set(VANTOREL_IMG ${CMAKE_BINARY_DIR}/vantorel.img)
 set(VANTOREL_TEST_IMG ${CMAKE_BINARY_DIR}/vantorel-test.img)
+set(VANTOREL_TEST_IRQ9_IMG ${CMAKE_BINARY_DIR}/vantorel-test-irq9.img)
 add_custom_command(OUTPUT ${VANTOREL_COM}
   COMMAND ${CMAKE_COMMAND} -E copy ${RM_DIR}/dos/program.bin ${VANTOREL_COM}
   DEPENDS ${RM_DIR}/dos/program.bin VERBATIM)
@@ -136,7 +142,9 @@ add_custom_command(OUTPUT ${VANTOREL_TEST_COM}
   DEPENDS ${RM_DIR}/dos-test/program.bin VERBATIM)
 rm_floppy(${RM_DIR}/boot ${VANTOREL_IMG})
 rm_floppy(${RM_DIR}/boot-test ${VANTOREL_TEST_IMG})
+rm_floppy(${RM_DIR}/boot-test-irq9 ${VANTOREL_TEST_IRQ9_IMG})
 add_custom_target(realmode ALL
-  DEPENDS ${VANTOREL_COM} ${VANTOREL_TEST_COM} ${VANTOREL_IMG} ${VANTOREL_TEST_IMG})
+  DEPENDS ${VANTOREL_COM} ${VANTOREL_TEST_COM} ${VANTOREL_IMG} ${VANTOREL_TEST_IMG}
+          ${VANTOREL_TEST_IRQ9_IMG})
 
 include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)

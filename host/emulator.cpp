@@ -65,4 +65,15 @@ void check_emulator_keys(const sim::DeviceConfig &c, const char *emulator,
     }
 }
 
+void check_emulator_decoding(const sim::DeviceConfig &c, const MachineFile &file,
+                             const char *emulator) {
+    if (on_system_board(c.type())) return;
+    std::string what = std::string(emulator) + "'s boards decode all sixteen address lines";
+    if (c.has("address_bits")) {
+        if (c.integer("address_bits") != 16) c.fail("address_bits", what);
+    } else if (file.address_bits != 16) {
+        c.fail("", what + ": the file must say address_bits = 16");
+    }
+}
+
 } // namespace vantorel

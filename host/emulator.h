@@ -43,4 +43,10 @@ void check_emulator_keys(const sim::DeviceConfig &c, const char *emulator,
                          std::initializer_list<const char *> taken,
                          std::initializer_list<EmulatorFix> fixes);
 
+// Refuses a board in a slot that the file lets decode fewer than sixteen
+// address lines: the emulator's boards compare all sixteen, where a real
+// ISA board compares ten.
+void check_emulator_decoding(const sim::DeviceConfig &c, const MachineFile &file,
+                             const char *emulator);
+
 } // namespace vantorel

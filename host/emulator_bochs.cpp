@@ -102,6 +102,7 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
     };
     for (const sim::DeviceConfig &c : file.devices) {
         const std::string &type = c.type();
+        if (type != "fixed") check_emulator_decoding(c, file, "Bochs");
         if (type == "vga") {
             if (vga) c.fail("", "Bochs has one VGA only");
             check_emulator_keys(c, "Bochs", {}, {});

@@ -58,13 +58,16 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
     bool keyboard = false;
     for (const sim::DeviceConfig &c : file.devices) {
         const std::string &type = c.type();
+        if (type != "fixed") check_emulator_decoding(c, file, "QEMU");
         if (type == "vga") {
             check_emulator_keys(c, "QEMU", {}, {});
             add({"-vga", "std"});
         } else if (type == "keyboard") {
-            check_emulator_keys(c, "QEMU", {},
-                                {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
-                                 {"echo", true, "QEMU's keyboard always answers"}});
+            check_emulator_keys(
+                c, "QEMU", {},
+                {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
+                 {"echo", true, "QEMU's keyboard always answers"},
+                 {"echo_ack", false, "QEMU's keyboard answers the echo command with 0xEE"}});
             keyboard = true;
         } else if (type == "uart") {
             check_emulator_keys(
@@ -79,18 +82,30 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
             check_emulator_keys(
                 c, "QEMU", {"port"},
                 {{"stuck_high", int64_t(0), "QEMU's parallel ports have no stuck lines"},
-                 {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"}});
+                 {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"},
+                 {"bidirectional", true,
+                  "QEMU's parallel ports are bidirectional: control bit 5 turns the data "
+                  "port to input"}});
+            // QEMU takes the register from the low three bits of the port,
+            // so at 0x3BC its data latch would be at 0x3B8.
+            if (c.integer("port") % 8 != 0)
+                c.fail("port", "QEMU's parallel ports answer as they should only at a base that "
+                               "is a multiple of 8");
             std::string id = "parallel" + std::to_string(++parallel);
             add({"-chardev", "null,id=" + id, "-device",
                  "isa-parallel,chardev=" + id + ",iobase=" + hex(c.integer("port"))});
         } else if (type == "ne2000") {
             check_emulator_keys(
                 c, "QEMU", {"port", "irq", "mac"},
-                {{"signature", true, "QEMU's NE2000 PROM always holds the signature"}});
+                {{"signature", true, "QEMU's NE2000 PROM always holds the signature"},
+                 {"controller", std::string("rtl8029as"),
+                  "QEMU's NE2000 answers as an RTL8029AS"}});
             std::string id = "net" + std::to_string(++net);
             add({"-netdev", "hubport,id=" + id + ",hubid=" + std::to_string(net), "-device",
                  "ne2k_isa,netdev=" + id + ",iobase=" + hex(c.integer("port")) +
                      ",irq=" + std::to_string(c.integer("irq")) + ",mac=" + c.string("mac")});
+        } else if (type == "fixed") {
+            c.fail("", "QEMU cannot add ports with a constant answer");
         } else {
             const TypeSpec *spec = find_type(type);
             c.fail("", "QEMU has no " + (spec ? spec->help : "board of this type"));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -305,6 +306,12 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
         int key_line = line_of(*key);
         std::string where = file + ":" + std::to_string(key_line) + ": " + type + ": ";
         const KeySpec *k = schema_key->find_key(key->str());
+        if (!k && key->str() == address_bits_key().name) {
+            if (on_system_board(type))
+                throw sim::ConfigError(where + "'address_bits' does not apply: no board in a slot "
+                                               "decodes these ports, they are decoded in full");
+            k = &address_bits_key();
+        }
         if (!k) {
             std::string hint =
                 keys.empty() ? "; this type takes no keys" : suggestion(key->str(), keys);
@@ -335,6 +342,18 @@ bool overlap(const sim::IoRange &a, const sim::IoRange &b) {
     return a.count && b.count && uint32_t(a.first) < uint32_t(b.first) + b.count &&
            uint32_t(b.first) < uint32_t(a.first) + a.count;
 }
+// Whether two boards answer at a common port, each reached at every port
+// that its decoder folds onto its range. The masks are nested (A0-A9 or all
+// sixteen lines) and each range lies within its own mask, so the wider
+// decoder's ports, folded by the narrower one, are all there is to check.
+bool overlap(const sim::IoRange &a, uint16_t mask_a, const sim::IoRange &b, uint16_t mask_b) {
+    if (mask_a == mask_b) return overlap(a, b);
+    const sim::IoRange &wide = mask_a > mask_b ? a : b, &narrow = mask_a > mask_b ? b : a;
+    uint16_t narrow_mask = mask_a > mask_b ? mask_b : mask_a;
+    for (uint32_t p = wide.first; p < uint32_t(wide.first) + wide.count; p++)
+        if (narrow.contains(uint16_t(p & narrow_mask))) return true;
+    return false;
+}
 bool overlap(const sim::MemRange &a, const sim::MemRange &b) {
     return a.count && b.count && uint64_t(a.first) < uint64_t(b.first) + b.count &&
            uint64_t(b.first) < uint64_t(a.first) + a.count;
@@ -362,6 +381,10 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
                 fail(name, line_of(*key),
                      "'description' must be a string, not " + std::string(kind_of(*node)));
             result.description = node->as_string()->get();
+        } else if (key->str() == address_bits_key().name) {
+            std::string where = name + ":" + std::to_string(line_of(*key)) + ": ";
+            result.address_bits =
+                int(std::get<int64_t>(check_value(address_bits_key(), *node, where)));
         } else if (key->str() == "device") {
             devices = node->as_array();
             if (!devices)
@@ -369,11 +392,12 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
                      "'device' must be an array of [[device]] tables, not " +
                          std::string(kind_of(*node)));
         } else {
-            std::string hint = suggestion(key->str(), {"description", "device"});
-            fail(
-                name, line_of(*key),
-                "unknown key '" + shown(key->str()) + "'" +
-                    (hint.empty() ? "; the file holds 'description' and [[device]] tables" : hint));
+            std::string hint = suggestion(key->str(), {"description", "address_bits", "device"});
+            fail(name, line_of(*key),
+                 "unknown key '" + shown(key->str()) + "'" +
+                     (hint.empty()
+                          ? "; the file holds 'description', 'address_bits' and [[device]] tables"
+                          : hint));
         }
     }
     if (!devices || devices->empty())
@@ -433,6 +457,8 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
             fail(file.name, c.line(), "type '" + c.type() + "' has no simulation model yet");
         std::unique_ptr<sim::Device> board = (*factory)(c);
         if (!board) fail(file.name, c.line(), "the model of type '" + c.type() + "' built nothing");
+        board->set_address_bits(c.has("address_bits") ? int(c.integer("address_bits"))
+                                                      : file.address_bits);
         built.push_back({&c, std::move(board)});
     }
 
@@ -445,20 +471,31 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
     for (size_t i = 0; i < built.size(); i++) {
         const sim::Device &b = *built[i].board;
         std::string where = file.name + ":" + std::to_string(built[i].config->line()) + ": ";
+        uint16_t mask = b.port_mask();
         for (const sim::IoRange &r : b.io_ranges()) {
+            if (uint32_t(r.first) + r.count - 1 > mask)
+                throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
+                                       " lie above " + hex(mask) + ", the last port that the " +
+                                       std::to_string(std::popcount(mask)) +
+                                       " address lines the board decodes reach; with "
+                                       "'address_bits' = 16 it decodes all sixteen");
             for (const sim::Device *chip : system_chips)
                 for (const sim::IoRange &s : chip->io_ranges())
-                    if (overlap(r, s))
+                    if (overlap(r, mask, s, chip->port_mask()))
                         throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
                                                " overlap " + port_span(s) +
                                                " of the system board's " + chip->describe());
             for (size_t j = 0; j < i; j++)
                 for (const sim::IoRange &o : built[j].board->io_ranges())
-                    if (overlap(r, o))
-                        throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
-                                               " overlap " + port_span(o) + " of " +
-                                               built[j].board->describe() + " on line " +
-                                               std::to_string(built[j].config->line()));
+                    if (overlap(r, mask, o, built[j].board->port_mask()))
+                        throw sim::ConfigError(
+                            where + port_span(r) + " of " + b.describe() + " overlap " +
+                            port_span(o) + " of " + built[j].board->describe() + " on line " +
+                            std::to_string(built[j].config->line()) +
+                            (mask != built[j].board->port_mask()
+                                 ? " where the board with fewer address lines answers at "
+                                   "the other's ports"
+                                 : ""));
         }
         for (const sim::MemRange &r : b.mem_ranges()) {
             if (overlap(r, ram))
@@ -493,7 +530,15 @@ std::string describe_models(const ModelLookup &lookup) {
             s += buf;
         }
     }
-    return s;
+    std::string others;
+    for (const TypeSpec &t : machine_types())
+        if (on_system_board(t.name)) others += (others.empty() ? " but " : " and ") + t.name;
+    const KeySpec &k = address_bits_key();
+    std::snprintf(buf, sizeof buf,
+                  "\nThe top-level key, which every type%s also takes for that board alone:\n"
+                  "    %-12s %s\n    %-12s %s\n",
+                  others.c_str(), k.name.c_str(), describe_key(k).c_str(), "", k.help.c_str());
+    return s + buf;
 }
 
 } // namespace vantorel

@@ -25,6 +25,7 @@ extern const char *const standard_input_name;
 struct MachineFile {
     std::string name; // file name, as messages give it
     std::string description;
+    int address_bits = 10; // the boards' decoding unless one says otherwise
     std::vector<sim::DeviceConfig> devices;
 };
 

@@ -89,10 +89,9 @@ std::vector<TypeSpec> build_types() {
     KeySpec count = with_default(integer("count", 256, "number of consecutive ports"), 1);
     count.min = 1;
     // Every board with a DP8390 shipped with National's chip.
-    KeySpec controller =
-        choice("controller", {"dp8390", "rtl8019as", "rtl8029as"},
-               "network controller: National's DP8390 or a Realtek compatible, which answers "
-               "the reads the DP8390 leaves reserved with its own values");
+    KeySpec controller = choice("controller", {"dp8390", "rtl8019as", "rtl8029as"},
+                                "network controller: National's DP8390, or Realtek's "
+                                "RTL8019AS or RTL8029AS (which QEMU's NE2000 answers as)");
     KeySpec slot = with_default(integer("slot", 16,
                                         "width of the slot: in an 8-bit slot the "
                                         "board's bus-width bit reads 0"),
@@ -201,6 +200,22 @@ const KeySpec *TypeSpec::find_key(std::string_view key) const {
     for (const KeySpec &k : keys)
         if (k.name == key) return &k;
     return nullptr;
+}
+
+const KeySpec &address_bits_key() {
+    static const KeySpec k = [] {
+        KeySpec k = with_default(integer("address_bits", 16,
+                                         "address lines the boards decode: 10 as "
+                                         "on a real AT, 16 as on an emulator"),
+                                 10);
+        k.values = {10, 16};
+        return k;
+    }();
+    return k;
+}
+
+bool on_system_board(std::string_view type) {
+    return type == "keyboard" || type == "fixed";
 }
 
 const std::vector<TypeSpec> &machine_types() {

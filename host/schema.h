@@ -51,6 +51,17 @@ struct TypeSpec {
 const std::vector<TypeSpec> &machine_types();
 const TypeSpec *find_type(std::string_view name);
 
+// Which address lines the boards decode: the machine file's top-level key
+// for every board, and the same key on one [[device]] for that board alone.
+// 10, the default, is a real AT's bus: each board decodes the lines its own
+// decoder compares (A0-A9 on the boards of the time) and answers at every
+// alias of its ports; 16 is an emulator's bus, where every line is decoded.
+const KeySpec &address_bits_key();
+// Whether a type's ports are decoded in full rather than by a board in a
+// slot (the system board's keyboard controller; the constant answers of a
+// chipset or an emulator): it takes no address_bits.
+bool on_system_board(std::string_view type);
+
 // The candidate nearest to `word` by edit distance (a swap of two
 // neighbouring letters counts as one edit), or empty when none is close
 // enough to be what was meant.

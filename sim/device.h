@@ -58,6 +58,22 @@ class Device {
     // reads only in certain states) override this.
     virtual bool decodes(uint16_t port, Dir dir) const;
 
+    // The address lines the board's own decoder compares. The ISA boards of
+    // this era compare A0-A9 only (10): an access at any port that agrees
+    // with one of theirs in its low ten bits reaches them. Boards documented
+    // to decode more lines, and the system board's chips, say so here.
+    virtual int decoded_lines() const { return 10; }
+    // The machine's decoding, from its machine file: 10 for boards that
+    // decode as their own decoders do, 16 for every board decoding all
+    // sixteen lines, as emulators' boards do. Set before the board is fitted.
+    void set_address_bits(int bits) { address_bits_ = bits; }
+    // What the board's decoder passes on: an access at port p reaches the
+    // board, and is answered by it, as port p & port_mask().
+    uint16_t port_mask() const {
+        int bits = decoded_lines() > address_bits_ ? decoded_lines() : address_bits_;
+        return uint16_t((1u << bits) - 1);
+    }
+
     // Whether the board answers a 16-bit cycle at this port itself. When it
     // does not, a 16-bit access becomes two byte cycles at port and port+1.
     virtual bool decodes16(uint16_t /*port*/) const { return false; }
@@ -101,6 +117,7 @@ class Device {
     // every board whether it decodes the port.
     std::vector<IoRange> ranges_;
     bool ranges_taken_ = false;
+    int address_bits_ = 10;
 };
 
 } // namespace sim

@@ -12,11 +12,11 @@
 // The compatible controllers answer every register that National's DP8390
 // defines the same way; they differ in the reads it leaves reserved, and
 // those differences are the data of a Chip:
-//   National DP8390 (DP8390C/D, the NIC of the DP839EB kit): page 0 0x0A
-//     and 0x0B, page 2 0x08-0x0B and all of page 3 are reserved ("page 3
-//     is for test and should not be accessed"); the datasheet leaves their
-//     reads undefined. Bochs's NE2000, which answers as a DP8390, reads
-//     0xFF on pages 0 and 2 and 0x00 on page 3, and these are taken.
+//   National DP8390 (DP8390C and D): page 0 0x0A and 0x0B and page 2
+//     0x08-0x0B are reserved, and page 3 is kept for National's tests and
+//     not to be accessed; the datasheet leaves these reads undefined.
+//     Bochs's NE2000, which answers as a DP8390, reads 0xFF on pages 0 and
+//     2 and 0x00 on page 3, and these are taken.
 //   Realtek RTL8019AS (the ISA Plug and Play NE2000 chip of most clones from
 //     1995 on): page 0 0x0A and 0x0B are its identification registers
 //     8019ID0 and 8019ID1, reading 0x50 ('P') and 0x70 ('p'). Its page 3

@@ -166,9 +166,14 @@ void Machine::power_on() {
     console_.clear();
 }
 
+// Each board sees the port through its own address decoder: a board that
+// compares only A0-A9 is reached at every alias of its ports and answers
+// as at the port its decoder sees.
 template <class F> void Machine::for_decoding(uint16_t port, Dir dir, F &&f) {
-    for (Device *d : bus_)
-        if (d->decodes(port, dir)) f(*d);
+    for (Device *d : bus_) {
+        uint16_t local = port & d->port_mask();
+        if (d->decodes(local, dir)) f(*d, local);
+    }
 }
 
 // A read cycle: every board that decodes the port drives the data lines;
@@ -179,12 +184,12 @@ uint8_t Machine::in8(uint16_t port) {
     // Every board that drove the cycle learns what the bus settled on, however
     // many there were (a dozen cards may contend on one ID port).
     read_drivers_.clear();
-    for_decoding(port, Dir::Read, [&](Device &d) {
-        value &= d.in8(port);
+    for_decoding(port, Dir::Read, [&](Device &d, uint16_t local) {
+        value &= d.in8(local);
         read_drivers_.push_back(&d);
     });
     for (Device *d : read_drivers_)
-        d->bus_read_done(port, value);
+        d->bus_read_done(port & d->port_mask(), value);
     trace("in8  0x%04X 0x%02X", port, value);
     advance(kMicrosecond);
     take_pending_interrupts();
@@ -194,7 +199,7 @@ uint8_t Machine::in8(uint16_t port) {
 void Machine::out8(uint16_t port, uint8_t value) {
     stats_.port_accesses++;
     trace("out8 0x%04X 0x%02X", port, value);
-    for_decoding(port, Dir::Write, [&](Device &d) { d.out8(port, value); });
+    for_decoding(port, Dir::Write, [&](Device &d, uint16_t local) { d.out8(local, value); });
     advance(kMicrosecond);
     take_pending_interrupts();
 }
@@ -205,9 +210,9 @@ void Machine::out8(uint16_t port, uint8_t value) {
 // cycles, at port and port+1.
 bool Machine::wide_cycle(uint16_t port, Dir dir) {
     if (port & 1) return false;
-    for (Device *d : bus_)
-        if (d->decodes(port, dir) && d->decodes16(port)) return true;
-    return false;
+    bool wide = false;
+    for_decoding(port, dir, [&](Device &d, uint16_t local) { wide = wide || d.decodes16(local); });
+    return wide;
 }
 
 // In a 16-bit cycle a board that decodes the port but answers only byte
@@ -217,16 +222,16 @@ uint16_t Machine::in16(uint16_t port) {
     stats_.port_accesses++;
     uint16_t value = 0xFFFF;
     read_drivers_.clear();
-    for_decoding(port, Dir::Read, [&](Device &d) {
-        if (d.decodes16(port)) {
-            value &= d.in16(port);
+    for_decoding(port, Dir::Read, [&](Device &d, uint16_t local) {
+        if (d.decodes16(local)) {
+            value &= d.in16(local);
         } else {
-            value &= uint16_t(0xFF00 | d.in8(port));
+            value &= uint16_t(0xFF00 | d.in8(local));
             read_drivers_.push_back(&d);
         }
     });
     for (Device *d : read_drivers_)
-        d->bus_read_done(port, uint8_t(value));
+        d->bus_read_done(port & d->port_mask(), uint8_t(value));
     trace("in16 0x%04X 0x%04X", port, value);
     advance(kMicrosecond);
     take_pending_interrupts();
@@ -241,11 +246,11 @@ void Machine::out16(uint16_t port, uint16_t value) {
     }
     stats_.port_accesses++;
     trace("out16 0x%04X 0x%04X", port, value);
-    for_decoding(port, Dir::Write, [&](Device &d) {
-        if (d.decodes16(port))
-            d.out16(port, value);
+    for_decoding(port, Dir::Write, [&](Device &d, uint16_t local) {
+        if (d.decodes16(local))
+            d.out16(local, value);
         else
-            d.out8(port, uint8_t(value));
+            d.out8(local, uint8_t(value));
     });
     advance(kMicrosecond);
     take_pending_interrupts();

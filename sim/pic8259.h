@@ -20,6 +20,8 @@ class Pic8259 : public Device {
     Pic8259(uint16_t base, const char *name) : base_(base), name_(name) {}
     std::string describe() const override;
     std::vector<IoRange> io_ranges() const override { return {{base_, 2}}; }
+    // The system board's decoder selects the controller at its two ports only.
+    int decoded_lines() const override { return 16; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

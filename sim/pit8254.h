@@ -18,6 +18,8 @@ class Pit8254 : public Device {
 
     std::string describe() const override { return "8254 timer at 0x40"; }
     std::vector<IoRange> io_ranges() const override { return {{0x40, 4}}; }
+    // The system board's decoder selects the timer at its four ports only.
+    int decoded_lines() const override { return 16; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

@@ -23,6 +23,15 @@ static const uint8_t id_incolor = 0x50;
 /* A retrace comes about 50 times a second: three ticks see many. */
 static const uint16_t retrace_ticks = 3;
 
+/* The window also ends after this many status reads, so that it ends on a
+ * machine whose timer tick has stopped. An ISA bus cycle takes at least
+ * three bus clocks; at the fastest bus clock boards were run at (about
+ * 16 MHz) a read takes 187 ns, so three ticks (165 ms) hold at most about
+ * 880,000 reads: the count is more than twice that, and never ends a
+ * ticking window early. With the tick stopped it costs 1.4 s at the
+ * common bus clock of 8.33 MHz (720 ns a read). */
+static const uint32_t retrace_max_reads = 2000000;
+
 /* The index and data writes must not be split by an interrupt handler that
  * touches the controller itself. */
 int in_mda(unsigned char reg) {
@@ -61,8 +70,10 @@ static int hgc_memory_test(void) {
 static int hgc_retrace_test(void) {
     uint16_t start = (uint16_t)gettick();
     uint8_t first = inb(mda_status) & status_vretrace;
-    while ((uint16_t)((uint16_t)gettick() - start) < retrace_ticks)
+    for (uint32_t reads = 0; reads < retrace_max_reads; reads++) {
+        if ((uint16_t)((uint16_t)gettick() - start) >= retrace_ticks) break;
         if ((inb(mda_status) & status_vretrace) != first) return 1;
+    }
     return 0;
 }
 

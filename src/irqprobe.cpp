@@ -17,10 +17,20 @@ static int irq_vector(int line) {
     return line < 8 ? 0x08 + line : 0x70 + line - 8;
 }
 
-void irqprobe_service(int line) {
+int16_t irqprobe_depth;
+
+int irqprobe_service(int line) {
     disable_interrupts();
+    irqprobe_depth++;
     outb(line < 8 ? master_cmd : slave_cmd, eoi);
+    /* A vector that held 0000:0000 had no handler to chain to. */
+    int chain = irqprobe_old[line] != 0 && irqprobe_depth <= irqprobe_max_depth;
+    /* The slave's request is also in service at the master's cascade input;
+     * a slave line's own handler ends it, and where none runs the entry
+     * does, or every line below the cascade stays blocked. */
+    if (!chain && line >= 8) outb(master_cmd, eoi);
     irqprobe_func(line);
+    return chain;
 }
 
 void init_irqprobe(irqprobe_callback callback) {

@@ -9,7 +9,18 @@
 #include "machine/machine.h"
 
 typedef void (*irqprobe_callback)(int irq);
+
+/* Line 0 is the system timer's on every AT: no card can drive it. Its ticks
+ * reach every callback about 18.2 times a second whatever the probe does,
+ * so a callback that keeps a line for its device passes this one by. */
+static const int irqprobe_timer_irq = 0;
 typedef farptr irqprobe_oldhandler;
+
+/* Entries nested deeper than this chain no further. Real interrupts from
+ * different lines nest a few deep at most; only a line that interrupts
+ * again and again faster than its handlers run (an interrupt storm) goes
+ * deeper, each level on the interrupted stack. */
+static const int16_t irqprobe_max_depth = 8;
 
 extern irqprobe_callback irqprobe_func;
 extern irqprobe_oldhandler irqprobe_old[16];

@@ -24,8 +24,12 @@ void kb_wait(void) {
     }
 }
 
-/* Any interrupt that finds a byte in the output buffer takes it. */
+/* Any interrupt but the timer's that finds a byte in the output buffer
+ * takes it. A tick leaves the byte for the controller's own interrupt, and
+ * without a controller (the status port floating at 0xFF) nothing is
+ * taken at all. */
 void kbd_probeirq(int irq) {
+    if (irq == irqprobe_timer_irq) return;
     if (inb(kbd_status) & kbd_output_full) {
         kbd_probe_irq = (int16_t)irq;
         rcv_echo = inb(kbd_data);

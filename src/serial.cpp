@@ -44,7 +44,7 @@ static uint16_t reg(int port, uint8_t offset) {
  * its line. Reading the identification acknowledges a pending
  * transmitter-empty interrupt. */
 void serial_probeirq(int irq) {
-    if (serial_probe_irq != -1) return;
+    if (irq == irqprobe_timer_irq || serial_probe_irq != -1) return;
     if (!(inb(reg(serial_probe_port, uart_iir)) & 0x01)) serial_probe_irq = (int16_t)irq;
 }
 

@@ -65,4 +65,30 @@ class LineHolder : public sim::Device {
     int line_;
 };
 
+// An interrupt storm: from `from` until `until` the line rises every
+// `period` and falls for a moment (0.5 us) before the next rise, faster
+// than any handler can serve it, as a stuck or badly configured card may
+// do.
+class InterruptStorm : public sim::Device {
+  public:
+    InterruptStorm(int line, sim::Time period, sim::Time from, sim::Time until)
+        : line_(line), period_(period), from_(from), until_(until) {}
+    std::string describe() const override { return "interrupt storm"; }
+    void reset() override {
+        machine().clock().schedule(from_, [this] { toggle(); });
+    }
+
+  private:
+    void toggle() {
+        high_ = !high_;
+        set_irq(line_, high_);
+        if (high_ || machine().now() < until_)
+            schedule_after(high_ ? period_ - kLow : kLow, [this] { toggle(); });
+    }
+    static constexpr sim::Time kLow = 500;
+    int line_;
+    sim::Time period_, from_, until_;
+    bool high_ = false;
+};
+
 } // namespace test

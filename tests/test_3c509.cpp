@@ -312,7 +312,9 @@ TEST_P(SeveralCards, FoundOnceEachInAddressOrder) {
     }
     std::sort(want.begin(), want.end(), [](const Card &a, const Card &b) { return a.mac < b.mac; });
 
-    EXPECT_EQ(run_loop(pc).calls, n + 1);
+    Loop loop = run_loop(pc);
+    EXPECT_EQ(loop.calls, n + 1);
+    EXPECT_EQ(loop.out, "");
 
     auto found = registered();
     ASSERT_EQ(found.size(), size_t(n));
@@ -346,6 +348,101 @@ TEST_P(SeveralCards, FoundOnceEachInAddressOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, SeveralCards, ::testing::Values(1, 2, 5, 7, 8, 9));
+
+// A card that takes every command but "set tag": it keeps tag 0, so every
+// call finds it again.
+class TagIgnoring3c509 : public El3c509 {
+  public:
+    using El3c509::El3c509;
+    void out8(uint16_t port, uint8_t value) override {
+        bool id_port = port >= 0x100 && port <= 0x1F0 && !(port & 0xF);
+        if (id_port && in_id_state() && (value & 0xF8) == 0xD0) return;
+        El3c509::out8(port, value);
+    }
+};
+
+struct Fitted {
+    const char *mac;
+    int port;
+    bool keeps_tag;
+};
+
+struct SearchEndCase {
+    const char *name;
+    std::vector<Fitted> cards;
+    int calls;
+    std::vector<std::string> found; // "port MAC", in the order filed
+    const char *out;
+};
+
+class SearchEnd : public ::testing::TestWithParam<SearchEndCase> {};
+
+// The search ends when a call finds a card identical to one already filed
+// (same station address, same I/O base), with one line saying why; cards
+// that differ in either are all found.
+TEST_P(SearchEnd, EndsWhenACardIsFoundAgain) {
+    const SearchEndCase &c = GetParam();
+    test::Pc pc;
+    for (const Fitted &f : c.cards) {
+        if (f.keeps_tag)
+            pc.add<El3c509>(f.port, 10, mac(f.mac), El3c509::k10baseT);
+        else
+            pc.add<TagIgnoring3c509>(f.port, 10, mac(f.mac), El3c509::k10baseT);
+    }
+    Loop loop = run_loop(pc);
+    EXPECT_EQ(loop.calls, c.calls);
+    EXPECT_EQ(loop.out, c.out);
+    std::vector<std::string> found;
+    for (const Found &f : registered()) {
+        char port[8];
+        std::snprintf(port, sizeof port, "0x%X", f.port);
+        found.push_back(port + (" " + f.props[1].substr(f.props[1].find('=') + 1)));
+    }
+    EXPECT_EQ(found, c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchEnd,
+    ::testing::Values(
+        SearchEndCase{"tag_ignored",
+                      {{"00:60:8C:12:34:56", 0x300, false}},
+                      2,
+                      {"0x300 00:60:8C:12:34:56"},
+                      " WARNING: 3c509 at 0x300 found again, it does not keep its tag; search "
+                      "stopped.\n"},
+        // The card that keeps its tag wins the first contention and is left
+        // out later; the other is found, then found again.
+        SearchEndCase{"tag_ignored_after_a_good_card",
+                      {{"00:60:8C:12:34:57", 0x280, false}, {"00:60:8C:12:34:56", 0x300, true}},
+                      3,
+                      {"0x300 00:60:8C:12:34:56", "0x280 00:60:8C:12:34:57"},
+                      " WARNING: 3c509 at 0x280 found again, it does not keep its tag; search "
+                      "stopped.\n"},
+        // The address configuration word, read while both still contend,
+        // parts them: the lower I/O base first.
+        SearchEndCase{"shared_station_address",
+                      {{"00:60:8C:12:34:56", 0x300, true}, {"00:60:8C:12:34:56", 0x280, true}},
+                      3,
+                      {"0x280 00:60:8C:12:34:56", "0x300 00:60:8C:12:34:56"},
+                      ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// No machine holds more than a few: the search stops after 32 cards, with
+// one line saying so, whatever comes after.
+TEST(El3c509Probe, SearchStopsAfter32Cards) {
+    test::Pc pc;
+    for (int i = 0; i < 34; i++) {
+        char text[20];
+        std::snprintf(text, sizeof text, "00:60:8C:00:00:%02X", i);
+        pc.add<El3c509>(0x200 + 0x10 * (i % 32), 10, mac(text), El3c509::kBnc);
+    }
+    Loop loop = run_loop(pc);
+    EXPECT_EQ(loop.calls, 33);
+    EXPECT_EQ(loop.out, " WARNING: More than 32 3c509 cards; search stopped.\n");
+    auto found = registered();
+    ASSERT_EQ(found.size(), 32u);
+    EXPECT_EQ(found[31].props[1], "MAC Address=00:60:8C:00:00:1F");
+}
 
 TEST(El3c509Probe, NoCardOneCallSilent) {
     test::Pc pc;

@@ -81,6 +81,9 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
     std::string syntax = write("syntax.toml", "[[device]\n");
     std::string overlap = write("overlap.toml", "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
                                                 "[[device]]\ntype = \"parallel\"\nport = 0x27C\n");
+    std::string stuck = write("stuck.toml", "address_bits = 16\n[[device]]\ntype = \"keyboard\"\n"
+                                            "[[device]]\ntype = \"parallel\"\nport = 0x378\n"
+                                            "bidirectional = true\nstuck_high = 0x08\n");
     const Case cases[] = {
         {"-m " + bad, bad + ":3: parallel: unknown key 'prot'; did you mean 'port'?\n"},
         {"--machine " + syntax, syntax + ":1: syntax error"},
@@ -92,6 +95,14 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
         {"--trace", "option '--trace' needs an argument"},
         {"-m", "option '-m' needs an argument"},
         {"extra", "unexpected argument 'extra'"},
+        // What the emulator cannot build, named with its line; a machine the
+        // simulator refuses is refused for the emulator too.
+        {"--emulator qemu -m " + stuck,
+         stuck + ":8: parallel: 'stuck_high': QEMU's parallel ports have no stuck lines\n"},
+        {"--emulator qemu", "<default machine>:3: vga: QEMU's boards decode all sixteen"},
+        {"--emulator qemu -m " + overlap, overlap + ":4: ports 0x27C-0x283"},
+        {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu and bochs\nusage:"},
+        {"--emulator", "option '--emulator' needs an argument"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args);
@@ -159,39 +170,12 @@ TEST_F(Cli, InformationOptions) {
     EXPECT_NE(models.out.find("    stuck_high "), std::string::npos);
 }
 
-TEST_F(Cli, EmulatorPrintsTheMachineOrRefusesIt) {
+TEST_F(Cli, EmulatorPrintsTheMachine) {
     std::string qemu = VANTOREL_SOURCE_DIR "/machines/qemu-ne300.toml";
     Result r = run("--emulator qemu -m " + qemu);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, vantorel::qemu_command(vantorel::read_machine_file(qemu), {}) + "\n");
-
-    struct Case {
-        std::string args, err;
-    };
-    std::string overlap = write("overlap.toml", "[[device]]\ntype = \"keyboard\"\n"
-                                                "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
-                                                "[[device]]\ntype = \"parallel\"\nport = 0x27C\n");
-    const Case cases[] = {
-        // A board or a setting that QEMU has not, named with its line.
-        {"--emulator qemu -m " + kParallelMachine,
-         "vantorel: " + kParallelMachine +
-             ":14: parallel: 'stuck_high': QEMU's parallel "
-             "ports have no stuck lines\n"},
-        {"--emulator qemu", "vantorel: <default machine>:8: hercules: QEMU has no Hercules"},
-        // A machine the simulator refuses is refused here too.
-        {"--emulator qemu -m " + overlap, "vantorel: " + overlap + ":6: ports 0x27C-0x283"},
-        {"--emulator vice -m " + qemu, "vantorel: unknown emulator 'vice'; the emulators are "
-                                       "qemu and bochs\nusage: vantorel"},
-        {"--emulator", "vantorel: option '--emulator' needs an argument\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args);
-        Result bad = run(c.args);
-        EXPECT_EQ(bad.status, 2);
-        EXPECT_EQ(bad.out, "");
-        EXPECT_EQ(bad.err.rfind(c.err, 0), 0u) << bad.err;
-    }
 }
 
 TEST_F(Cli, PrintedMachineIsTheDefaultAndBuilds) {

@@ -14,9 +14,12 @@ std::string config(const std::string &text, const vantorel::EmulatorRun &run = {
     return vantorel::bochs_config(vantorel::parse_machine(text, "m.toml"), run);
 }
 
-// What every Bochs machine file lists: the VGA, the keyboard and Bochs's
-// zeros at 0x2E0-0x2EF (lines 1 to 9).
-const std::string kBase = "[[device]]\ntype = \"vga\"\n"
+// What every Bochs machine file says: its boards decode sixteen address
+// lines, and it has the VGA, the keyboard and Bochs's zeros at 0x2E0-0x2EF
+// (lines 1 to 10).
+const std::string kDecoding = "address_bits = 16\n";
+const std::string kBase = kDecoding +
+                          "[[device]]\ntype = \"vga\"\n"
                           "[[device]]\ntype = \"keyboard\"\n"
                           "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\nvalue = 0x00\n";
 
@@ -90,7 +93,8 @@ mac = "52:54:00:AB:CD:EF"
 TEST(BochsConfig, BoardsAtBochsZerosDescribeThemToo) {
     // A serial port at 0x2E8 takes the upper half of 0x2E0-0x2EF, an NE2000
     // at 0x2E0 the whole of it.
-    const std::string head = "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n";
+    const std::string head =
+        kDecoding + "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n";
     EXPECT_NO_THROW(config(head +
                            "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 8\n"
                            "value = 0\n[[device]]\ntype = \"uart\"\nport = 0x2E8\nirq = 3\n"));
@@ -108,7 +112,7 @@ TEST(BochsConfig, BoardsAtBochsZerosDescribeThemToo) {
 
 TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
     struct Case {
-        std::string boards; // [[device]] tables after the base's, from line 10
+        std::string boards; // [[device]] tables after the base's, from line 11
         std::string refusal;
     };
     const std::string ne =
@@ -116,41 +120,41 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
     const std::string com1 = "[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\n";
     const Case cases[] = {
         {"[[device]]\ntype = \"hercules\"\n",
-         "m.toml:10: hercules: Bochs has no Hercules graphics card"},
+         "m.toml:11: hercules: Bochs has no Hercules graphics card"},
         {"[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n"
          "mac = \"00:00:C0:01:02:03\"\n",
-         "m.toml:10: wd8013: Bochs has no WD8013 Ethernet card"},
-        {"[[device]]\ntype = \"vga\"\n", "m.toml:10: vga: Bochs has one VGA only"},
+         "m.toml:11: wd8013: Bochs has no WD8013 Ethernet card"},
+        {"[[device]]\ntype = \"vga\"\n", "m.toml:11: vga: Bochs has one VGA only"},
         {"[[device]]\ntype = \"uart\"\nport = 0x3F0\nirq = 4\n",
-         "m.toml:12: uart: 'port': Bochs has serial ports only at 0x3F8, 0x2F8, 0x3E8 or 0x2E8"},
+         "m.toml:13: uart: 'port': Bochs has serial ports only at 0x3F8, 0x2F8, 0x3E8 or 0x2E8"},
         {"[[device]]\ntype = \"uart\"\nport = 0x3E8\nirq = 10\n",
-         "m.toml:13: uart: 'irq': Bochs's serial port at 0x3E8 is on IRQ 4"},
-        {com1 + "model = \"8250\"\n", "m.toml:14: uart: 'model': Bochs's UARTs are 16550As"},
-        {com1 + com1, "m.toml:16: uart: 'port': a second serial port at 0x3F8"},
+         "m.toml:14: uart: 'irq': Bochs's serial port at 0x3E8 is on IRQ 4"},
+        {com1 + "model = \"8250\"\n", "m.toml:15: uart: 'model': Bochs's UARTs are 16550As"},
+        {com1 + com1, "m.toml:17: uart: 'port': a second serial port at 0x3F8"},
         {"[[device]]\ntype = \"parallel\"\nport = 0x3BC\nbidirectional = true\n",
-         "m.toml:12: parallel: 'port': Bochs has parallel ports only at 0x378 or 0x278"},
+         "m.toml:13: parallel: 'port': Bochs has parallel ports only at 0x378 or 0x278"},
         {"[[device]]\ntype = \"parallel\"\nport = 0x378\n",
-         "m.toml:10: parallel: 'bidirectional': Bochs's parallel ports are bidirectional"},
+         "m.toml:11: parallel: 'bidirectional': Bochs's parallel ports are bidirectional"},
         {ne + "irq = 9\ncontroller = \"rtl8029as\"\n",
-         "m.toml:15: ne2000: 'controller': Bochs can build it only with \"dp8390\""},
+         "m.toml:16: ne2000: 'controller': Bochs can build it only with \"dp8390\""},
         {ne + "irq = 9\nsignature = false\n",
-         "m.toml:15: ne2000: 'signature': Bochs's NE2000 PROM always holds the signature"},
+         "m.toml:16: ne2000: 'signature': Bochs's NE2000 PROM always holds the signature"},
         {ne + "irq = 2\n",
-         "m.toml:14: ne2000: 'irq': Bochs raises line 2 at the master controller's cascade "
+         "m.toml:15: ne2000: 'irq': Bochs raises line 2 at the master controller's cascade "
          "input, where an AT's slot wires it to IRQ 9; write irq = 9"},
         {ne + "irq = 6\n",
-         "m.toml:14: ne2000: 'irq': IRQ 6 belongs to the floppy controller in Bochs"},
+         "m.toml:15: ne2000: 'irq': IRQ 6 belongs to the floppy controller in Bochs"},
         // A serial port's line, listed after the card or before it.
         {ne + "irq = 4\n" + com1,
-         "m.toml:14: ne2000: 'irq': IRQ 4 is taken by a serial port, and Bochs gives a line to "
+         "m.toml:15: ne2000: 'irq': IRQ 4 is taken by a serial port, and Bochs gives a line to "
          "one device only"},
         {ne + "irq = 10\n" + ne + "irq = 10\n",
-         "m.toml:19: ne2000: 'irq': IRQ 10 is taken by another NE2000, and Bochs gives a line to "
+         "m.toml:20: ne2000: 'irq': IRQ 10 is taken by another NE2000, and Bochs gives a line to "
          "one device only"},
         {"[[device]]\ntype = \"fixed\"\nport = 0x3E0\ncount = 8\nvalue = 0\n",
-         "m.toml:10: fixed: Bochs answers with a constant only at 0x2E0-0x2EF, with 0x00"},
+         "m.toml:11: fixed: Bochs answers with a constant only at 0x2E0-0x2EF, with 0x00"},
         {"[[device]]\ntype = \"keyboard\"\n",
-         "m.toml:10: keyboard: Bochs has one keyboard controller only"},
+         "m.toml:11: keyboard: Bochs has one keyboard controller only"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.boards);
@@ -166,6 +170,27 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
         config(kBase + ne + "irq = 4\n" + "[[device]]\ntype = \"uart\"\nport = 0x2F8\nirq = 3\n"));
 }
 
+TEST(BochsConfig, BoardsMustDecodeSixteenLines) {
+    const std::string devices = "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n"
+                                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\n"
+                                "value = 0\n[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {devices, "m.toml:1: vga: Bochs's boards decode all sixteen address lines: the file "
+                  "must say address_bits = 16"},
+        {kDecoding + devices + "address_bits = 10\n",
+         "m.toml:15: uart: 'address_bits': Bochs's boards decode all sixteen address lines"},
+    };
+    for (const auto &[text, refusal] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            config(text);
+            ADD_FAILURE() << "not refused";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()), refusal);
+        }
+    }
+}
+
 TEST(BochsConfig, FourCardsAtMost) {
     std::string cards;
     for (const char *port_irq : {"0x200\nirq = 9", "0x220\nirq = 10", "0x240\nirq = 11",
@@ -176,7 +201,7 @@ TEST(BochsConfig, FourCardsAtMost) {
         config(kBase + cards);
         ADD_FAILURE() << "not refused";
     } catch (const sim::ConfigError &e) {
-        EXPECT_EQ(std::string(e.what()), "m.toml:30: ne2000: Bochs has at most 4 NE2000 cards");
+        EXPECT_EQ(std::string(e.what()), "m.toml:31: ne2000: Bochs has at most 4 NE2000 cards");
     }
 }
 
@@ -187,14 +212,15 @@ TEST(BochsConfig, TheVgaAndKeyboardAreAlwaysThereAndStandard) {
         {"[[device]]\ntype = \"vga\"\n",
          "m.toml: Bochs always has its keyboard controller: the file must list it"},
         {"[[device]]\ntype = \"keyboard\"\necho_ack = true\n",
-         "m.toml:3: keyboard: 'echo_ack': Bochs's keyboard echoes 0xEE"},
+         "m.toml:4: keyboard: 'echo_ack': Bochs's keyboard echoes 0xEE"},
         {"[[device]]\ntype = \"keyboard\"\necho = false\n",
-         "m.toml:3: keyboard: 'echo': Bochs's keyboard always answers"},
+         "m.toml:4: keyboard: 'echo': Bochs's keyboard always answers"},
     };
     for (const auto &[text, refusal] : cases) {
         SCOPED_TRACE(text);
         try {
-            config(text + "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\nvalue = 0\n");
+            config(kDecoding + text +
+                   "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\nvalue = 0\n");
             ADD_FAILURE() << "not refused";
         } catch (const sim::ConfigError &e) {
             EXPECT_EQ(std::string(e.what()), refusal);

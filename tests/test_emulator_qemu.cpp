@@ -19,6 +19,7 @@ const std::string kHead = "qemu-system-i386 -M isapc -m 4 -nodefaults -drive "
 
 TEST(QemuCommand, EveryBoardQemuHas) {
     EXPECT_EQ(command(R"(
+address_bits = 16
 [[device]]
 type = "vga"
 [[device]]
@@ -34,16 +35,19 @@ irq = 11
 [[device]]
 type = "parallel"
 port = 0x278
+bidirectional = true
 [[device]]
 type = "ne2000"
 port = 0x2E0
 irq = 10
 mac = "52:54:00:12:34:56"
+controller = "rtl8029as"
 [[device]]
 type = "ne2000"
 port = 0x300
 irq = 9
 mac = "00:80:C8:01:02:03"
+controller = "rtl8029as"
 )"),
               kHead +
                   " -vga std"
@@ -58,56 +62,70 @@ mac = "00:80:C8:01:02:03"
     EXPECT_EQ(command("[[device]]\ntype = \"keyboard\"\n"), kHead);
 }
 
+// Each case: the machine file's text after its first line, which is
+// "address_bits = 16", and the refusal.
 TEST(QemuCommand, WhatQemuCannotBuildIsRefusedWithItsLine) {
-    struct Case {
-        std::string board; // one [[device]] table after the keyboard's
-        std::string refusal;
-    };
-    const Case cases[] = {
-        {"[[device]]\ntype = \"hercules\"\n",
-         "m.toml:3: hercules: QEMU has no Hercules graphics card"},
-        {"[[device]]\ntype = \"mda\"\n", "m.toml:3: mda: QEMU has no monochrome text adapter"},
-        {"[[device]]\ntype = \"ne1000\"\nport = 0x300\nirq = 3\nmac = \"00:00:E8:01:02:03\"\n",
-         "m.toml:3: ne1000: QEMU has no NE1000 Ethernet card"},
-        {"[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nmodel = \"16450\"\n",
-         "m.toml:7: uart: 'model': QEMU has only 16550A UARTs"},
-        {"[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nloopback = false\n",
-         "m.toml:7: uart: 'loopback': QEMU's UARTs always echo the modem lines in loopback"},
-        {"[[device]]\ntype = \"parallel\"\nport = 0x378\nstuck_low = 0x01\n",
-         "m.toml:6: parallel: 'stuck_low': QEMU's parallel ports have no stuck lines"},
-        {"[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 9\nmac = \"00:00:E8:01:02:03\"\n"
-         "signature = false\n",
-         "m.toml:8: ne2000: 'signature': QEMU's NE2000 PROM always holds the signature"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.board);
-        try {
-            command("[[device]]\ntype = \"keyboard\"\n" + c.board);
-            ADD_FAILURE() << "not refused";
-        } catch (const sim::ConfigError &e) {
-            EXPECT_EQ(std::string(e.what()), c.refusal);
-        }
-    }
-}
-
-TEST(QemuCommand, TheKeyboardIsAlwaysThereAndStandard) {
+    const std::string keyboard = "[[device]]\ntype = \"keyboard\"\n"; // lines 2 and 3
+    const std::string ne2000 = "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 9\n"
+                               "mac = \"00:00:E8:01:02:03\"\n"; // lines 4 to 8
     const std::pair<std::string, std::string> cases[] = {
+        {keyboard + "[[device]]\ntype = \"hercules\"\n",
+         "m.toml:4: hercules: QEMU has no Hercules graphics card"},
+        {keyboard + "[[device]]\ntype = \"mda\"\n",
+         "m.toml:4: mda: QEMU has no monochrome text adapter"},
+        {keyboard + "[[device]]\ntype = \"ne1000\"\nport = 0x300\nirq = 3\nmac = "
+                    "\"00:00:E8:01:02:03\"\n",
+         "m.toml:4: ne1000: QEMU has no NE1000 Ethernet card"},
+        {keyboard + "[[device]]\ntype = \"fixed\"\nport = 0x2E8\n",
+         "m.toml:4: fixed: QEMU cannot add ports with a constant answer"},
+        {keyboard + "[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nmodel = \"16450\"\n",
+         "m.toml:8: uart: 'model': QEMU has only 16550A UARTs"},
+        {keyboard + "[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nloopback = false\n",
+         "m.toml:8: uart: 'loopback': QEMU's UARTs always echo the modem lines in loopback"},
+        {keyboard + "[[device]]\ntype = \"parallel\"\nport = 0x378\nstuck_low = 0x01\n",
+         "m.toml:7: parallel: 'stuck_low': QEMU's parallel ports have no stuck lines"},
+        {keyboard + "[[device]]\ntype = \"parallel\"\nport = 0x3BC\nbidirectional = true\n",
+         "m.toml:6: parallel: 'port': QEMU's parallel ports answer as they should only at a base "
+         "that is a multiple of 8"},
+        {keyboard + "[[device]]\ntype = \"parallel\"\nport = 0x378\n",
+         "m.toml:4: parallel: 'bidirectional': QEMU's parallel ports are bidirectional: control "
+         "bit 5 turns the data port to input"},
+        {keyboard + ne2000 + "controller = \"rtl8029as\"\nsignature = false\n",
+         "m.toml:10: ne2000: 'signature': QEMU's NE2000 PROM always holds the signature"},
+        {keyboard + ne2000,
+         "m.toml:4: ne2000: 'controller': QEMU's NE2000 answers as an RTL8029AS"},
+        {keyboard + ne2000 + "controller = \"rtl8029as\"\naddress_bits = 10\n",
+         "m.toml:10: ne2000: 'address_bits': QEMU's boards decode all sixteen address lines"},
         {"[[device]]\ntype = \"vga\"\n",
          "m.toml: QEMU's ISA PC always has its keyboard controller and keyboard, and the file "
          "lists none"},
         {"[[device]]\ntype = \"keyboard\"\necho = false\n",
-         "m.toml:3: keyboard: 'echo': QEMU's keyboard always answers"},
+         "m.toml:4: keyboard: 'echo': QEMU's keyboard always answers"},
+        {"[[device]]\ntype = \"keyboard\"\necho_ack = true\n",
+         "m.toml:4: keyboard: 'echo_ack': QEMU's keyboard answers the echo command with 0xEE"},
         {"[[device]]\ntype = \"keyboard\"\nirq = 12\n",
-         "m.toml:3: keyboard: 'irq': QEMU's keyboard controller is on IRQ 1"},
+         "m.toml:4: keyboard: 'irq': QEMU's keyboard controller is on IRQ 1"},
     };
     for (const auto &[text, refusal] : cases) {
         SCOPED_TRACE(text);
         try {
-            command(text);
+            command("address_bits = 16\n" + text);
             ADD_FAILURE() << "not refused";
         } catch (const sim::ConfigError &e) {
             EXPECT_EQ(std::string(e.what()), refusal);
         }
+    }
+}
+
+// A real AT's boards decode ten address lines, QEMU's sixteen: a file that
+// does not say so is refused at its first board in a slot.
+TEST(QemuCommand, TenLineDecodingIsRefused) {
+    try {
+        command("[[device]]\ntype = \"keyboard\"\n[[device]]\ntype = \"vga\"\n");
+        ADD_FAILURE() << "not refused";
+    } catch (const sim::ConfigError &e) {
+        EXPECT_EQ(std::string(e.what()), "m.toml:3: vga: QEMU's boards decode all sixteen address "
+                                         "lines: the file must say address_bits = 16");
     }
 }
 

@@ -217,6 +217,28 @@ TEST(HgcProbe, MdaCostsThreeTicksWhateverTheStartTick) {
     }
 }
 
+// With the timer's tick stopped (its line masked) the window still ends,
+// after a fixed count of status reads; the count is far more than the
+// reads of a window of three ticks (above: 1 us a read, so about 165,000).
+TEST(HgcProbe, WindowEndsWithTheTickStopped) {
+    test::Pc pc;
+    pc.add<sim::Mda>();
+    pc.start();
+    pc.m.set_trace(nullptr); // two million reads
+    pc.m.out8(0x21, pc.m.master_pic().imr() | 0x01);
+    uint32_t ticks = pc.m.bios_ticks();
+    pc.m.clock().after(5000 * sim::kMillisecond,
+                       [] { throw std::runtime_error("still polling after 5 s"); });
+    uint64_t before = pc.m.stats().port_accesses;
+    int result = -1;
+    EXPECT_EQ(pc.call([&] { result = hgc_probe(); }), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(pc.m.bios_ticks(), ticks);
+    uint64_t accesses = pc.m.stats().port_accesses - before;
+    EXPECT_GE(accesses, 2000000u);
+    EXPECT_LE(accesses, 2000020u);
+}
+
 // --- the whole run -----------------------------------------------------------
 
 TEST(HgcRun, PrintedBeforeTheReportAndNotFiled) {

@@ -240,6 +240,7 @@ class EisaIrqBits : public sim::Device {
     EisaIrqBits(uint16_t port, uint8_t bits) : port_(port), bits_(bits) {}
     std::string describe() const override { return "EISA IRQ bits"; }
     std::vector<sim::IoRange> io_ranges() const override { return {{port_, 1}}; }
+    int decoded_lines() const override { return 16; } // as EISA boards do
     uint8_t in8(uint16_t) override { return bits_; }
 
   private:

@@ -1,7 +1,9 @@
 // The IRQ probe engine: what it installs, what every interrupt goes through
 // while it is installed, and what it leaves behind.
+#include "fake_boards.h"
 #include "harness.h"
 
+#include "host/machine_file.h"
 #include "src/irqprobe.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,177 @@ TEST(IrqProbe, TimerTicksReachCallbackAndBios) {
     pc.call([] { delay(1000); });
     EXPECT_EQ(counts[0], heard);
     EXPECT_GE(pc.m.bios_ticks() - ticks, uint32_t(heard) + 18);
+}
+
+int16_t deepest;
+void depth_callback(int irq) {
+    counts[irq]++;
+    if (irqprobe_depth > deepest) deepest = irqprobe_depth;
+}
+
+// A stand-in for the handler at a line's vector that counts its calls and
+// ends the interrupt as the BIOS's default handlers do.
+void install_counting_handler(test::Pc &pc, int line, int *calls) {
+    sim::farptr_t addr = sim::far(0x9000, uint16_t(0x0100 + 16 * line));
+    pc.m.install_code(addr, [&pc, line, calls] {
+        ++*calls;
+        if (line >= 8) pc.m.out8(0xA0, 0x20);
+        pc.m.out8(0x20, 0x20);
+    });
+    pc.m.set_vector(vector_of(line), addr);
+}
+
+struct StormCase {
+    int line;  // the storm's
+    int after; // a line that interrupts once the storm is over
+};
+
+class IrqProbeStorm : public ::testing::TestWithParam<StormCase> {};
+
+// A line that interrupts faster than its handlers run: each entry has sent
+// its end-of-interrupt and enabled interrupts before it chains, so the
+// next request nests inside. Past a small depth the entries chain no
+// further, so nesting stays bounded; once the storm is over every line
+// works as before, both controllers with nothing left in service.
+TEST_P(IrqProbeStorm, NestingStaysBoundedAndTheControllersRecover) {
+    const StormCase &c = GetParam();
+    test::Pc pc;
+    pc.add<test::InterruptStorm>(c.line, 2 * sim::kMicrosecond, 2 * sim::kMillisecond,
+                                 7 * sim::kMillisecond);
+    auto &pulser = pc.add<test::LinePulser>();
+    pc.start();
+    int storm_chained = 0, after_chained = 0;
+    install_counting_handler(pc, c.line, &storm_chained);
+    install_counting_handler(pc, c.after, &after_chained);
+    pulser.pulse_at(9 * sim::kMillisecond, c.after);
+    std::fill(std::begin(counts), std::end(counts), 0);
+    deepest = 0;
+
+    pc.call([] {
+        init_irqprobe(depth_callback);
+        delay(10);
+        done_irqprobe();
+    });
+    EXPECT_GT(counts[c.line], 1000);
+    EXPECT_GT(deepest, 2) << "the storm nests";
+    EXPECT_LE(deepest, 9) << "but only so deep";
+    EXPECT_GT(storm_chained, 0);
+    EXPECT_LT(storm_chained, counts[c.line]) << "the entries nested too deeply chain no further";
+    EXPECT_EQ(counts[c.after], 1);
+    EXPECT_EQ(after_chained, 1);
+    EXPECT_EQ(irqprobe_depth, 0);
+    EXPECT_EQ(pc.m.master_pic().isr(), 0);
+    EXPECT_EQ(pc.m.slave_pic().isr(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, IrqProbeStorm, ::testing::Values(StormCase{5, 3}, StormCase{10, 4}),
+                         [](const auto &info) { return "irq" + std::to_string(info.param.line); });
+
+struct EmptyVectorCase {
+    int line;  // whose vector holds 0000:0000
+    int after; // a line of lower priority that interrupts later
+};
+
+class IrqProbeEmptyVector : public ::testing::TestWithParam<EmptyVectorCase> {};
+
+// A vector that held 0000:0000 had no handler: nothing is chained, and the
+// entry ends the interrupt on every controller that has it in service (for
+// a slave line the master too, at its cascade input), as the missing
+// handler would have: lines of lower priority are heard afterwards.
+TEST_P(IrqProbeEmptyVector, NothingChainedAndTheInterruptEnded) {
+    const EmptyVectorCase &c = GetParam();
+    test::Pc pc;
+    auto &pulser = pc.add<test::LinePulser>();
+    pc.start();
+    int after_chained = 0;
+    pc.m.set_vector(vector_of(c.line), 0);
+    install_counting_handler(pc, c.after, &after_chained);
+    pulser.pulse_at(pc.m.now() + 100 * sim::kMicrosecond, c.line);
+    pulser.pulse_at(pc.m.now() + 500 * sim::kMicrosecond, c.after);
+    std::fill(std::begin(counts), std::end(counts), 0);
+    pc.call([] {
+        init_irqprobe(counting_callback);
+        delay(1);
+        done_irqprobe();
+    });
+    EXPECT_EQ(counts[c.line], 1);
+    EXPECT_EQ(counts[c.after], 1);
+    EXPECT_EQ(after_chained, 1);
+    EXPECT_EQ(pc.m.master_pic().isr(), 0);
+    EXPECT_EQ(pc.m.slave_pic().isr(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, IrqProbeEmptyVector,
+                         ::testing::Values(EmptyVectorCase{9, 4}, EmptyVectorCase{9, 12},
+                                           EmptyVectorCase{5, 6}),
+                         [](const auto &info) {
+                             return "irq" + std::to_string(info.param.line) + "_then_irq" +
+                                    std::to_string(info.param.after);
+                         });
+
+// The whole census. Vectors as a BIOS may leave them, IRQ 9's empty, with
+// an NE2000 on IRQ 9: the card's interrupt must not leave the cascade in
+// service, or the serial port probed later loses its IRQ 4.
+TEST(IrqProbeCensus, EmptySlaveVectorLeavesLaterLinesWorking) {
+    vantorel::MachineFile file = vantorel::parse_machine(R"(
+[[device]]
+type = "vga"
+[[device]]
+type = "keyboard"
+[[device]]
+type = "ne2000"
+port = 0x300
+irq = 9
+mac = "00:00:E8:1A:2B:3C"
+[[device]]
+type = "uart"
+port = 0x3F8
+irq = 4
+)",
+                                                         "irq9.toml");
+    test::Pc pc;
+    vantorel::build_machine(file, pc.m);
+    pc.m.set_vector(0x71, 0);
+    std::string out = pc.run();
+    EXPECT_NE(out.find("NE2000               port=0x300;IRQ=9;"), std::string::npos) << out;
+    EXPECT_NE(out.find("port=0x3F8;IRQ=4;"), std::string::npos) << out;
+    EXPECT_EQ(pc.m.master_pic().isr(), 0);
+    EXPECT_EQ(pc.m.slave_pic().isr(), 0);
+}
+
+// A storm all through the census on a line no board uses costs at most
+// the findings of the probes that were looking for an interrupt while it
+// raged; the run ends, and every other probe's finding is as without it.
+TEST(IrqProbeCensus, StormCostsOnlyTheProbesLookingForAnInterrupt) {
+    vantorel::MachineFile file =
+        vantorel::parse_machine(vantorel::default_machine_toml, vantorel::default_machine_name);
+    std::string calm, stormy;
+    for (bool storm : {false, true}) {
+        test::Pc pc;
+        vantorel::build_machine(file, pc.m);
+        if (storm)
+            pc.add<test::InterruptStorm>(6, 3 * sim::kMicrosecond, 0, 10000 * sim::kMillisecond);
+        (storm ? stormy : calm) = pc.run();
+        EXPECT_EQ(pc.m.master_pic().isr(), 0);
+        EXPECT_EQ(pc.m.slave_pic().isr(), 0);
+    }
+    // The lines of the probes that take no interrupt, and the report's
+    // records of those that do, but for the IRQ they filed.
+    auto without_irqs = [](const std::string &text) {
+        std::vector<std::string> v;
+        for (std::string l : test::lines(text)) {
+            size_t irq;
+            while ((irq = l.find("IRQ=")) != std::string::npos)
+                l.erase(irq, l.find(';', irq) + 1 - irq);
+            if (l.rfind("wd_probe: ", 0) == 0 && l.find(" IRQ") != std::string::npos)
+                l.erase(l.find("mem="));
+            if (l.find("Test=") != std::string::npos) continue; // the keyboard's echo may be lost
+            v.push_back(l);
+        }
+        return v;
+    };
+    EXPECT_EQ(without_irqs(stormy), without_irqs(calm));
+    EXPECT_EQ(test::lines(stormy).back(), "DMA channels         port=0x00;");
 }
 
 } // namespace

@@ -94,17 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The answer comes within the third wait.
         KbdCase{"echo", 1, true, nullptr, "PC Keyboard          port=0x60;IRQ=1;Test=passed;", 4},
+        // No keyboard: the controller's 0xFE after its time-out arrives on
+        // IRQ 1, and the probe waits out its time for 0xEE.
         KbdCase{"no_keyboard", 1, false, nullptr,
-                "PC Keyboard          port=0x60;IRQ=Incompatible IRQ;Test=failed;", 101},
+                "PC Keyboard          port=0x60;IRQ=1;Test=failed;", 101},
         // DOSBox's keyboard acknowledges the echo instead of echoing: the
         // probe takes the 0xFA on IRQ 1 and waits out its time for 0xEE.
         KbdCase{"echo_acknowledged", 1, true, nullptr,
                 "PC Keyboard          port=0x60;IRQ=1;Test=failed;", 101, true},
         KbdCase{"other_line", 12, true, nullptr,
                 "PC Keyboard          port=0x60;IRQ=12;IRQ=Incompatible IRQ;Test=passed;", 4},
-        KbdCase{"timer_tick_takes_echo", 1, true,
+        // A timer tick served while the echo waits leaves it to the
+        // controller's own interrupt.
+        KbdCase{"timer_tick_leaves_echo", 1, true,
                 [](test::Pc &pc, Keyboard &kbd, Time) { pc.add<AnswerJustAfterTick>(kbd); },
-                "PC Keyboard          port=0x60;IRQ=0;IRQ=Incompatible IRQ;Test=passed;", -1},
+                "PC Keyboard          port=0x60;IRQ=1;Test=passed;", -1},
         // A key typed before the echo arrives: the probe waits on for the
         // echo.
         KbdCase{"key_before_echo", 1, true,
@@ -141,6 +145,26 @@ TEST(KbdProbe, TypedKeyAndEchoTakenByCallback) {
     // The BIOS's handler reads the data port again and finds the same byte.
     EXPECT_EQ(taken, (std::vector<std::string>{"9:30", "9:30", "9:238", "9:238"}));
     EXPECT_EQ(rcv_echo, 0xEE);
+}
+
+// No keyboard controller at all: the status port floats at 0xFF, which
+// reads as a byte waiting, but only the timer interrupts; its ticks take
+// nothing, so the keyboard is filed failed and without a line.
+TEST(KbdProbe, NoControllerGetsNoLine) {
+    test::Pc pc;
+    pc.start();
+    pc.m.advance(30 * kMillisecond); // a tick falls within the probe's 100 ms
+    uint32_t ticks = pc.m.bios_ticks();
+    pc.call([] {
+        init_dev();
+        kbd_probe();
+    });
+    EXPECT_GT(pc.m.bios_ticks(), ticks);
+    EXPECT_EQ(pc.call([] { dump_devices(); }),
+              std::string(kHeading) +
+                  "PC Keyboard          port=0x60;IRQ=Incompatible IRQ;Test=failed;\n");
+    for (const test::TraceLine &t : pc.trace())
+        EXPECT_FALSE(t.op == "in8" && t.port == 0x60) << "the data port was read at " << t.us;
 }
 
 // --- the controller model -------------------------------------------------
@@ -211,6 +235,44 @@ TEST(KeyboardModel, ResetDropsWhatIsUnderWay) {
     pc.m.out8(0x60, 0xEE);
     pc.m.advance(Keyboard::kTakeTime + Keyboard::kAnswerTime);
     EXPECT_EQ(pc.m.in8(0x60), 0xEE) << "and the keyboard answers again";
+}
+
+// No keyboard on the cable: 15 ms after the controller took the byte it
+// gives up, reports the transmit time-out alone in status bit 5 and puts
+// 0xFE in its output buffer, which raises IRQ 1. The next byte sent clears
+// the error until it times out in its turn.
+TEST(KeyboardModel, NoKeyboardTimesOut) {
+    test::Pc pc;
+    pc.add<Keyboard>(1, false);
+    pc.start();
+    pc.m.out8(0x21, 0xFF); // keep the BIOS's handler off the data port
+    pc.m.out8(0x60, 0xEE);
+    pc.m.advance(Keyboard::kTakeTime + Keyboard::kTransmitTimeout - 10 * kMicrosecond);
+    EXPECT_EQ(pc.m.in8(0x64) & 0xE3, 0x00) << "still sending";
+    EXPECT_FALSE(pc.m.irq_level(1));
+    pc.m.advance(20 * kMicrosecond);
+    EXPECT_EQ(pc.m.in8(0x64) & 0xE3, 0x21) << "transmit time-out, output buffer full";
+    EXPECT_TRUE(pc.m.irq_level(1));
+    EXPECT_EQ(pc.m.in8(0x60), 0xFE);
+    EXPECT_FALSE(pc.m.irq_level(1));
+    EXPECT_EQ(pc.m.in8(0x64) & 0xE3, 0x20) << "the error stays once the byte is read";
+    pc.m.out8(0x60, 0xF4);
+    pc.m.advance(Keyboard::kTakeTime);
+    EXPECT_EQ(pc.m.in8(0x64) & 0xE3, 0x00) << "a new transmission under way";
+    pc.m.advance(Keyboard::kTransmitTimeout);
+    EXPECT_EQ(pc.m.in8(0x64) & 0xE3, 0x21);
+}
+
+// A keyboard that answers never shows a time-out.
+TEST(KeyboardModel, AnsweringKeyboardShowsNoError) {
+    test::Pc pc;
+    pc.add<Keyboard>();
+    pc.start();
+    pc.m.out8(0x21, 0xFF);
+    pc.m.out8(0x60, 0xEE);
+    pc.m.advance(Keyboard::kTakeTime + Keyboard::kTransmitTimeout + kMillisecond);
+    EXPECT_EQ(pc.m.in8(0x64) & 0xE1, 0x01);
+    EXPECT_EQ(pc.m.in8(0x60), 0xEE);
 }
 
 TEST(KeyboardFactory, RefusesLinesOutsideTheControllers) {

@@ -107,4 +107,54 @@ TEST(LptProbe, PatternShowingOnTheNinthReadPasses) {
     pc.call([] { EXPECT_EQ(lpt_probe(0x278), 1); });
 }
 
+// --- the port's registers -----------------------------------------------------
+
+struct RegisterCase {
+    const char *name;
+    bool bidirectional;
+    uint8_t control;      // written to base+2
+    uint8_t control_read; // base+2 read back
+    uint8_t data_read;    // base+0 with 0x5A in the latch
+};
+
+class LptRegisters : public ::testing::TestWithParam<RegisterCase> {};
+
+// The IBM adapter reads its control bits 0-4 back with the rest high and
+// the data latch always drives the lines; a bidirectional port reads its
+// direction bit back too, and with it set lets go of the lines, which
+// nothing on the cable drives. The status register shows no printer.
+TEST_P(LptRegisters, ReadBackAsTheAdapterDoes) {
+    const RegisterCase &c = GetParam();
+    test::Pc pc;
+    pc.add<sim::Parallel>(0x378, 0, 0, c.bidirectional);
+    pc.start();
+    pc.m.out8(0x378, 0x5A);
+    pc.m.out8(0x37A, c.control);
+    EXPECT_EQ(pc.m.in8(0x37A), c.control_read);
+    EXPECT_EQ(pc.m.in8(0x378), c.data_read);
+    EXPECT_EQ(pc.m.in8(0x379), 0x7F);
+    pc.m.out8(0x37A, 0x0C);
+    EXPECT_EQ(pc.m.in8(0x378), 0x5A) << "the latch kept its byte";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LptRegisters,
+    ::testing::Values(RegisterCase{"ibm_cleared", false, 0x00, 0xE0, 0x5A},
+                      RegisterCase{"ibm_all_set", false, 0xFF, 0xFF, 0x5A},
+                      RegisterCase{"ibm_bit5_ignored", false, 0x25, 0xE5, 0x5A},
+                      RegisterCase{"bidir_output", true, 0x0C, 0xCC, 0x5A},
+                      RegisterCase{"bidir_input", true, 0x2C, 0xEC, 0xFF},
+                      RegisterCase{"bidir_top_bits_high", true, 0xC4, 0xC4, 0x5A}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A bidirectional port left in input mode is still found: the probe clears
+// the control register, direction bit included, before its patterns.
+TEST(LptProbe, BidirectionalPortLeftInInputModeIsFound) {
+    test::Pc pc;
+    pc.add<sim::Parallel>(0x278, 0, 0, true);
+    pc.start();
+    pc.m.out8(0x27A, 0x20);
+    pc.call([] { EXPECT_EQ(lpt_probe(0x278), 1); });
+}
+
 } // namespace

@@ -187,6 +187,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "[[device]]\ntype = \"parallel\"\nport = 0x8C\n",
                 1,
                 {"system board", "DMA page"}},
+        BadCase{"address lines not offered",
+                "address_bits = 12\n[[device]]\ntype = \"vga\"\n",
+                1,
+                {"'address_bits' = 12 is not one of 10, 16"}},
+        BadCase{"address lines written as string",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\naddress_bits = \"16\"\n",
+                4,
+                {"parallel", "'address_bits' must be an integer, not a string"}},
+        BadCase{"address lines of one board not offered",
+                "address_bits = 16\n[[device]]\ntype = \"vga\"\n\naddress_bits = 8\n",
+                5,
+                {"vga", "'address_bits' = 8 is not one of 10, 16"}},
+        BadCase{"address lines of the system board's keyboard controller",
+                "[[device]]\ntype = \"keyboard\"\naddress_bits = 16\n",
+                3,
+                {"'address_bits' does not apply", "decoded in full"}},
+        BadCase{"ten-bit board above 0x3FF",
+                "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"parallel\"\nport = 0x678\n",
+                3,
+                {"ports 0x678-0x67F of parallel at 0x678", "above 0x3FF", "'address_bits' = 16"}},
+        BadCase{"boards overlapping at an alias",
+                "[[device]]\ntype = \"parallel\"\nport = 0x230\n\n[[device]]\ntype = "
+                "\"cdu31a\"\nport = 0x634\n",
+                5,
+                {"ports 0x634-0x637 of cdu31a at 0x634", "ports 0x230-0x237 of parallel at 0x230",
+                 "line 1", "fewer address lines"}},
         BadCase{"two boards' memory overlaps",
                 "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = "
                 "3\nmem = 0xB7000\n"
@@ -303,9 +329,9 @@ TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
         ADD_FAILURE() << "accepted";
     } catch (const sim::ConfigError &e) {
         // Refused only for what it is: keys that are not machine-file keys.
-        EXPECT_EQ(
-            std::string(e.what()),
-            "dots.toml:2: unknown key 'x'; the file holds 'description' and [[device]] tables")
+        EXPECT_EQ(std::string(e.what()),
+                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits' and "
+                  "[[device]] tables")
             << e.what();
     }
 }
@@ -479,6 +505,45 @@ TEST(MachineFile, EveryControllerChoiceIsAChip) {
         EXPECT_EQ(k->default_text, "dp8390") << t.name;
     }
     EXPECT_EQ(boards, 8) << "ne1000, ne2000, wd8003, wd8013, pdi8023, both SMC boards, hp-plus";
+}
+
+// The controller a file names is the one each board carries: its
+// identification bytes at page-0 registers 0x0A and 0x0B, by default
+// National's floating bus.
+TEST(MachineFile, EachDp8390BoardCarriesTheNamedController) {
+    struct Case {
+        const char *entry;
+        uint16_t id_port;
+    };
+    const Case cases[] = {
+        {"type = \"ne1000\"\nport = 0x300\nirq = 3\n", 0x30A},
+        {"type = \"ne2000\"\nport = 0x300\nirq = 10\n", 0x30A},
+        {"type = \"wd8003\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n", 0x29A},
+        {"type = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n", 0x29A},
+        {"type = \"pdi8023\"\nport = 0x280\nirq = 3\nmem = 0xC4000\n", 0x29A},
+        {"type = \"smc-ultra\"\nport = 0x240\nirq = 10\nmem = 0xD0000\n", 0x25A},
+        {"type = \"smc-etherez\"\nport = 0x240\nirq = 10\nmem = 0xD0000\n", 0x25A},
+        {"type = \"hp-plus\"\nport = 0x2C0\nirq = 12\n", 0x2DA},
+    };
+    struct Chip {
+        const char *controller; // null: the key left out
+        uint8_t id0, id1;
+    };
+    const Chip chips[] = {{nullptr, 0xFF, 0xFF},
+                          {"dp8390", 0xFF, 0xFF},
+                          {"rtl8019as", 0x50, 0x70},
+                          {"rtl8029as", 0x50, 0x43}};
+    for (const Case &c : cases) {
+        for (const Chip &chip : chips) {
+            std::string text = std::string("[[device]]\n") + c.entry + kMac;
+            if (chip.controller) text += std::string("controller = \"") + chip.controller + "\"\n";
+            SCOPED_TRACE(text);
+            sim::Machine m;
+            build_machine(parse_machine(text, "nic.toml"), m);
+            EXPECT_EQ(m.in8(c.id_port), chip.id0);
+            EXPECT_EQ(m.in8(uint16_t(c.id_port + 1)), chip.id1);
+        }
+    }
 }
 
 // The embedded default machine and every example machine file build.

@@ -431,18 +431,25 @@ TEST(NeProbe, NoInterruptSeenFilesNoIrq) {
               "NE2000               port=0x300;MAC Address=00:00:E8:1A:2B:3C;\n");
 }
 
-TEST(NeProbe, LaterInterruptWins) {
-    for (int line : {5, 0}) { // interrupts right after the card's
+// Interrupts right after the card's: another card's line replaces the
+// card's, the timer's tick never does (no card drives line 0).
+TEST(NeProbe, LaterInterruptWinsButNotTheTimers) {
+    struct Case {
+        int line;
+        int filed;
+    };
+    for (Case c : {Case{5, 5}, Case{0, 10}}) {
         test::Pc pc;
         pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac_of("00:00:E8:1A:2B:3C"), true);
-        pc.add<test::LateInterrupter>(0x300, 0x0A, line);
+        pc.add<test::LateInterrupter>(0x300, 0x0A, c.line);
         pc.start();
         // Into the low half of the timer's square wave, so that the line
         // can rise for the tick the probe sees.
         pc.m.advance(30 * sim::kMillisecond);
         std::string report = probe_and_report(pc, 0x300);
-        EXPECT_EQ(report, "NE2000               port=0x300;IRQ=" + std::to_string(line) +
-                              ";MAC Address=00:00:E8:1A:2B:3C;\n");
+        EXPECT_EQ(report, "NE2000               port=0x300;IRQ=" + std::to_string(c.filed) +
+                              ";MAC Address=00:00:E8:1A:2B:3C;\n")
+            << "line " << c.line;
     }
 }
 

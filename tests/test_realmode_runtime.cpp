@@ -6,6 +6,7 @@
 #include "harness.h"
 #include "src/machine/realmode/format.h"
 #include "src/machine/realmode/heap.h"
+#include "src/machine/realmode/output.h"
 #include "src/machine/realmode/timer.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,66 @@ TEST(RealModeHeapRegion, TooSmallARegionHoldsNothing) {
     rt_heap_init(tiny, tiny + sizeof tiny);
     EXPECT_EQ(rt_malloc(1), nullptr);
 }
+
+// Standard output's buffer: what reaches the backend's write, call by call.
+std::vector<std::string> writes;
+void record_write(const char *buf, size_t len) {
+    writes.emplace_back(buf, len);
+}
+
+struct OutputCase {
+    const char *name;
+    bool each_line;
+    std::vector<std::string> printed; // one rt_output_put each
+    std::vector<std::string> written; // before the flush at exit
+};
+
+class RealModeOutput : public ::testing::TestWithParam<OutputCase> {};
+
+// To a device each line is written as soon as it ends, so that nothing
+// printed is lost should the machine hang in the next probe; to a file
+// the buffer goes in blocks of 512 bytes. LF becomes CR LF either way,
+// and the flush at exit writes the rest.
+TEST_P(RealModeOutput, WrittenAtEachLineOrInBlocks) {
+    const OutputCase &c = GetParam();
+    writes.clear();
+    rt_output_start(record_write, c.each_line);
+    std::string all;
+    for (const std::string &p : c.printed) {
+        rt_output_put(p.data(), p.size());
+        for (char ch : p)
+            all += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    EXPECT_EQ(writes, c.written);
+    rt_output_flush();
+    std::string got;
+    for (const std::string &w : writes)
+        got += w;
+    EXPECT_EQ(got, all) << "nothing lost, nothing twice";
+    size_t before = writes.size();
+    rt_output_flush();
+    EXPECT_EQ(writes.size(), before) << "an empty buffer writes nothing";
+}
+
+const std::string kLong(600, 'x'); // longer than the buffer
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RealModeOutput,
+    ::testing::Values(
+        OutputCase{"device_lines",
+                   true,
+                   {"\n\nbanner\n", "hgc_probe: HGC", " found\npart"},
+                   {"\r\n", "\r\n", "banner\r\n", "hgc_probe: HGC found\r\n"}},
+        OutputCase{"device_long_line",
+                   true,
+                   {kLong + "\n"},
+                   {std::string(512, 'x'), std::string(88, 'x') + "\r\n"}},
+        OutputCase{"file_blocks", false, {"\n\nbanner\n", "hgc_probe: HGC found\n"}, {}},
+        OutputCase{"file_long",
+                   false,
+                   {kLong + "\n", kLong},
+                   {std::string(512, 'x'), std::string(88, 'x') + "\r\n" + std::string(422, 'x')}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // One wait on the simulated 8254, read as the runtime reads it: the latch
 // command, then the low and the high byte, each a 1 us bus cycle.

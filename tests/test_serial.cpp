@@ -1,5 +1,6 @@
 // Serial ports: the probe against every UART of the family, and the UART
 // model's own behaviour where the probe does not reach it.
+#include "fake_boards.h"
 #include "harness.h"
 #include "port_accesses.h"
 
@@ -273,6 +274,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, SerialOtherIrq,
                                            OtherIrqCase{"after", 2 * sim::kMillisecond, 3,
                                                         1500 * sim::kMicrosecond}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The timer's tick is no card's line: served while the UART shows an
+// interrupt pending, it does not qualify. Here the UART's own line never
+// reaches the controller (another board holds it high), and the tick falls
+// at each of several places inside the probe's window.
+TEST(SerialProbe, TimerTickIsNeverTheUartsLine) {
+    for (sim::Time tick_after : {1200, 1600, 2000, 2500, 2900}) {
+        test::Pc pc;
+        pc.add<sim::Uart>(0x3F8, 4, Model::U16450);
+        pc.add<test::LineHolder>(4);
+        pc.start();
+        // The next tick comes tick_after microseconds after the probe starts.
+        int64_t tick = sim::Pit8254::clocks_at(pc.m.now()) / 65536 + 1;
+        pc.m.advance(sim::Pit8254::time_of(tick * 65536) - pc.m.now() -
+                     tick_after * sim::kMicrosecond);
+        uint32_t ticks = pc.m.bios_ticks();
+        pc.call([] {
+            init_dev();
+            serial_probe(0x3F8);
+        });
+        EXPECT_EQ(pc.m.bios_ticks(), ticks + 1) << "the tick came within the probe";
+        EXPECT_EQ(report(pc),
+                  std::string(kHeading) + "Serial port 16450    port=0x3F8;Async test=passed;\n")
+            << "tick " << tick_after << " us after the start";
+    }
+}
 
 // The run probes the four serial ports in their order before the parallel
 // ports, and the keyboard after them.

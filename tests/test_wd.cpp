@@ -76,15 +76,35 @@ TEST(WdBoard, RomSumsToFFAndRegistersAsConfigured) {
     }
 }
 
+// A WD8013 sitting in an 8-bit slot: its bus-width bit reads 0.
+Wd80x3::Config in_8bit_slot(Wd80x3::Config c) {
+    c.slot = 8;
+    return c;
+}
+
 TEST(WdBoard, WidthBitFollowsWritesOnlyOnTheWd8003) {
     test::Pc pc;
     auto &w13 = pc.add<Wd80x3>(wd(Model::Wd8013, 3, 0xD0000, 0x280));
     auto &w03 = pc.add<Wd80x3>(wd(Model::Wd8003, 3, 0xD0000, 0x300));
+    auto &w13_8 = pc.add<Wd80x3>(in_8bit_slot(wd(Model::Wd8013, 10, 0xD0000, 0x340)));
     pc.start();
     pc.m.out8(0x281, 0xFA);
     pc.m.out8(0x301, 0xFF);
     EXPECT_EQ(w13.in8(0x281), 0xFB); // bit 0 held at 1, IRQ bit 2 as set
     EXPECT_EQ(w03.in8(0x301), 0xFF);
+    for (uint8_t v : {0x00, 0x01, 0xFF}) {
+        pc.m.out8(0x341, v);
+        EXPECT_EQ(w13_8.in8(0x341), (v & 0xFA) | 0x04) << "bit 0 held at 0, IRQ bit 2 as set";
+    }
+}
+
+// In an 8-bit slot the board sees address lines 0-19 only.
+TEST(WdBoard, EightBitSlotKeepsMemoryBelowOneMegabyte) {
+    EXPECT_FALSE(Wd80x3::check(in_8bit_slot(wd(Model::Wd8013, 3, 0xFE000))));
+    auto refusal = Wd80x3::check(in_8bit_slot(wd(Model::Wd8013, 3, 0x100000)));
+    ASSERT_TRUE(refusal);
+    EXPECT_STREQ(refusal->key, "mem");
+    EXPECT_FALSE(Wd80x3::check(wd(Model::Wd8013, 3, 0x100000)));
 }
 
 TEST(WdBoard, SharedMemoryAtTheSelectedAddressOnceEnabled) {
@@ -182,6 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
         Found{wd(Model::Wd8003, 3, 0x80000), "wd_probe: WD8003 at 0x280, mem=0x8000, IRQ 3\n"},
         Found{wd(Model::Wd8003, 9, 0xFE000), "wd_probe: WD8003 at 0x280, mem=0xfe00, IRQ 9\n"}));
 
+// The probe tells the two apart by the bus-width bit alone: a WD8013 in an
+// 8-bit slot is reported as a WD8003, with its memory and IRQ still read
+// from its registers.
+INSTANTIATE_TEST_SUITE_P(Slot, WdFound,
+                         ::testing::Values(Found{in_8bit_slot(wd(Model::Wd8013, 10, 0xD0000)),
+                                                 "wd_probe: WD8003 at 0x280, mem=0xd000, IRQ 10\n"},
+                                           Found{
+                                               in_8bit_slot(wd(Model::Wd8013, 3, 0xCC000)),
+                                               "wd_probe: WD8003 at 0x280, mem=0xcc00, IRQ 3\n"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Memory, WdFound,
     ::testing::Values(
@@ -227,18 +257,20 @@ TEST(WdProbe, RegisterOneReadingFFMeansIrqByInterrupt) {
     EXPECT_EQ(first_line(probe(pc, 0x280)), "wd_probe: WD8003 at 0x280, mem=0xd000, IRQ 5\n");
 }
 
-TEST(WdProbe, LaterInterruptWins) {
+TEST(WdProbe, LaterInterruptWinsButNotTheTimers) {
     struct Case {
         int card_irq;
         uint16_t port; // the write that brings the other interrupt
         uint8_t value;
         int line;
+        int printed;
     };
     const Case cases[] = {
         // together with the card's, but of lower priority: taken after it
-        {9, 0x290, 0x0A, 5},
-        // the timer, once its line is unmasked again as the engine leaves
-        {3, 0x21, 0xB8, 0},
+        {9, 0x290, 0x0A, 5, 5},
+        // the timer, once its line is unmasked again as the engine leaves:
+        // no card drives line 0, so the card's line stays
+        {3, 0x21, 0xB8, 0, 3},
     };
     for (const Case &c : cases) {
         test::Pc pc;
@@ -249,7 +281,8 @@ TEST(WdProbe, LaterInterruptWins) {
         // can rise for the tick the probe sees.
         pc.m.advance(30 * sim::kMillisecond);
         EXPECT_EQ(first_line(probe(pc, 0x280)), "wd_probe: WD8003-old at 0x280, mem=0xd000, IRQ " +
-                                                    std::to_string(c.line) + "\n");
+                                                    std::to_string(c.printed) + "\n")
+            << "line " << c.line;
     }
 }
 

@@ -24,6 +24,11 @@
 // window. Window 0 holds the manufacturer code 0x6D50 at base+0x00, the
 // product code at base+0x02 and the address and resource configuration
 // words at base+0x06 and base+0x08.
+//
+// Address decoding: A0-A9. 3Com's technical reference for the card gives
+// its ID ports (0x100-0x1F0) and I/O bases (0x200-0x3F0) in the ten-bit I/O
+// space of the ISA boards of its time, so the card also answers at every
+// port above 0x3FF that agrees with one of them in its low ten bits.
 #pragma once
 
 #include "sim/device.h"

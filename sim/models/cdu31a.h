@@ -23,6 +23,14 @@
 // status bytes (0), the count 0x22, vendor (8 bytes), product (16),
 // revision (8) and two configuration bytes. Any other command is refused
 // with the result 0x20 (error), 0x10 (illegal command).
+//
+// Address decoding depends on the card that carries the interface. Sony's
+// own adapter and the sound cards that put it at 0x230-0x360 decode A0-A9,
+// as the ISA boards of their time. Media Vision's Pro Audio Spectrum cards
+// put it at 0x1F88 and keep their own registers at addresses such as
+// 0x0B88, 0x7F89 and the wake-up port 0x9A01, which only a full decoder
+// keeps apart from the ten-bit ports of other boards: they decode all
+// sixteen lines. So an interface at a port above 0x3FF decodes sixteen.
 #pragma once
 
 #include "sim/device.h"
@@ -44,6 +52,7 @@ class Cdu31a : public Device {
     Cdu31a(uint16_t port, const Identity &id);
     std::string describe() const override;
     std::vector<IoRange> io_ranges() const override { return {{port_, 4}}; }
+    int decoded_lines() const override { return port_ > 0x3FF ? 16 : 10; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

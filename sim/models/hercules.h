@@ -14,6 +14,10 @@
 // The 6845 is Hitachi's HD6845S, as on many of these cards. The Plus's RAM
 // font and the InColor's colour planes are not modelled: apart from their
 // ID those cards answer as the plain one.
+//
+// Address decoding: A0-A9, as the IBM monochrome adapter it replaces (its
+// ports 0x3B0-0x3BF are those of IBM's technical reference, in the PC's
+// ten-bit I/O space).
 #pragma once
 
 #include "mda.h"

@@ -18,6 +18,9 @@
 //   every other page register is a latch.
 // The controller sits at base+0x10..0x1F; its local memory is the board's
 // 32 KB buffer. The shared-memory window itself is not put on the bus.
+//
+// Address decoding: A0-A9, as the ISA boards of its time; its base is set
+// in 0x200-0x3E0, within the ten-bit I/O space of HP's documentation.
 #pragma once
 
 #include "sim/dp8390.h"

@@ -8,6 +8,12 @@
 // 20; the board drives its select and clock lines from bits 5 and 6 of
 // base+0x10 and its data input from bit 7 of base+0x11, and shows its data
 // output in bit 7 of base+0x11.
+//
+// Address decoding: A0-A9, as the ISA boards of its time; the eight bases
+// its configuration register selects all lie in the ten-bit I/O space. At
+// a base above 0x3FF the model stands for the EtherTeam 32 in an EISA slot,
+// whose slot-specific addresses (0xz000-0xzFFF in slot z) only a decoder of
+// all sixteen lines tells apart, as every EISA board has.
 #pragma once
 
 #include "sim/device.h"
@@ -27,6 +33,7 @@ class Icl16i : public Device {
            uint8_t reg7 = 0xE0);
     std::string describe() const override;
     std::vector<IoRange> io_ranges() const override { return {{port_, 32}}; }
+    int decoded_lines() const override { return port_ > 0x3FF ? 16 : 10; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

@@ -8,7 +8,7 @@ namespace sim {
 namespace {
 constexpr uint16_t kData = 0x60, kStatus = 0x64;
 constexpr uint8_t kObf = 0x01, kIbf = 0x02, kSystemFlag = 0x04, kLastCommand = 0x08;
-constexpr uint8_t kNotInhibited = 0x10;
+constexpr uint8_t kNotInhibited = 0x10, kTransmitTimedOut = 0x20;
 // Command byte: output buffer interrupt, system flag, keyboard disabled,
 // translation to set 1.
 constexpr uint8_t kCmdInterrupt = 0x01, kCmdSystem = 0x04, kCmdDisable = 0x10;
@@ -28,7 +28,7 @@ void Keyboard::reset() {
     }
     generation_++;
     command_ = kCmdInterrupt | kCmdSystem | kCmdTranslate;
-    out_ = in_ = last_sent_ = 0;
+    out_ = in_ = last_sent_ = errors_ = 0;
     obf_ = ibf_ = in_is_command_ = last_was_command_ = false;
     expect_ = 0;
     kbd_param_for_ = 0;
@@ -40,7 +40,7 @@ void Keyboard::reset() {
 
 uint8_t Keyboard::in8(uint16_t port) {
     if (port == kStatus) {
-        uint8_t s = kNotInhibited | (command_ & kCmdSystem);
+        uint8_t s = kNotInhibited | (command_ & kCmdSystem) | errors_;
         if (obf_) s |= kObf;
         if (ibf_) s |= kIbf;
         if (last_was_command_) s |= kLastCommand;
@@ -119,7 +119,11 @@ void Keyboard::controller_command(uint8_t cmd) {
 // The commands a keyboard understands. A command's parameter byte comes
 // next; anything else it answers with a request to resend.
 void Keyboard::keyboard_command(uint8_t cmd) {
-    if (!echo_) return;
+    errors_ = 0;
+    if (!echo_) {
+        transmit_timeout(machine().now() + kTransmitTimeout);
+        return;
+    }
     Time at = machine().now() + answer_time_;
     if (kbd_param_for_) {
         kbd_param_for_ = 0;
@@ -152,6 +156,15 @@ void Keyboard::keyboard_command(uint8_t cmd) {
         send_at(cmd >= 0xF4 ? kAck : kResend, at);
         break;
     }
+}
+
+// The controller gives up on a byte that no keyboard clocked out.
+void Keyboard::transmit_timeout(Time at) {
+    machine().clock().schedule(at, [this, generation = generation_] {
+        if (generation != generation_) return;
+        errors_ = kTransmitTimedOut;
+        controller_reply(kResend);
+    });
 }
 
 void Keyboard::type(uint8_t code, Time at) {

@@ -11,6 +11,21 @@
 // controller holds the keyboard off; the keyboard sends its next byte once
 // the buffer is free. Bytes reach the host as the controller presents them,
 // translated to scan code set 1.
+//
+// With no keyboard on the cable nothing clocks a byte out of the
+// controller. The IBM PC/AT Technical Reference (keyboard controller,
+// "sending data to the keyboard", and the status register) says what the
+// AT's controller does then: when the keyboard has not started clocking
+// the byte within 15 ms, the controller places 0xFE in its output buffer
+// and sets the transmit time-out bit (status bit 5); as the byte never
+// went out, that is the only error (the receive time-out, bit 6, comes
+// with it only when a byte went out and no answer followed). The 0xFE in
+// the output buffer raises the interrupt as any byte does. The error bits
+// stay until the next transmission to the keyboard.
+//
+// Address decoding: the controller is the system board's, whose decoder
+// selects it at 0x60 and 0x64 only; the machine's address_bits, which is
+// about the boards in the slots, does not change that.
 #pragma once
 
 #include "sim/device.h"
@@ -32,8 +47,10 @@ class Keyboard : public Device {
     static constexpr Time kAnswerTime = 2 * kByteTime + 500 * kMicrosecond;
     // Power-on self test after a reset command.
     static constexpr Time kSelfTestTime = 300 * kMillisecond;
+    // How long the controller waits for a keyboard to clock a byte out.
+    static constexpr Time kTransmitTimeout = 15 * kMillisecond;
 
-    // `echo` false: nothing answers on the cable (no keyboard plugged in).
+    // `echo` false: no keyboard plugged in; every byte sent to it times out.
     // `echo_ack`: a keyboard that answers the echo command with its
     // acknowledge (0xFA) instead of the echo (0xEE), as DOSBox's does.
     explicit Keyboard(int irq = 1, bool echo = true, bool echo_ack = false)
@@ -41,6 +58,7 @@ class Keyboard : public Device {
 
     std::string describe() const override { return "keyboard controller at 0x60"; }
     std::vector<IoRange> io_ranges() const override { return {{0x60, 1}, {0x64, 1}}; }
+    int decoded_lines() const override { return 16; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;
@@ -60,6 +78,7 @@ class Keyboard : public Device {
     void take_input();
     void controller_command(uint8_t cmd);
     void keyboard_command(uint8_t cmd);
+    void transmit_timeout(Time at);
     void controller_reply(uint8_t b);
     void send_at(uint8_t b, Time at);
     void arrive(uint8_t b);
@@ -73,6 +92,7 @@ class Keyboard : public Device {
     Time answer_time_ = kAnswerTime;
 
     uint8_t command_ = 0, out_ = 0, in_ = 0, last_sent_ = 0;
+    uint8_t errors_ = 0; // status bits 5-7: time-outs and parity error
     bool obf_ = false, ibf_ = false, in_is_command_ = false, last_was_command_ = false;
     int expect_ = 0;            // 0: none; 0x60 or 0xD1: controller parameter next
     uint8_t kbd_param_for_ = 0; // keyboard command waiting for its parameter

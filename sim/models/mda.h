@@ -13,6 +13,11 @@
 //
 // The registers come up as the BIOS leaves them after setting the 80x25
 // monochrome mode; the raster follows whatever the 6845 is programmed with.
+//
+// Address decoding: A0-A9. IBM's technical reference for the PC gives the
+// I/O space of its bus as the ten-bit range 0x000-0x3FF, and its adapters
+// decode only those lines: the card also answers at every port above 0x3FF
+// that agrees with one of its own in the low ten bits.
 #pragma once
 
 #include "sim/crtc6845.h"

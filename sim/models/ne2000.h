@@ -18,6 +18,11 @@
 // DP8392 for the cable), as their boards' parts lists show; the clones of
 // the mid-1990s mostly carry Realtek's RTL8019AS, chosen in the machine
 // file.
+//
+// Address decoding: A0-A9. The board compares A5-A9 with its base jumpers
+// (Novell's installation guide lists bases from 0x200 to 0x3E0 only), so it
+// also answers at every port above 0x3FF that agrees with one of its 32
+// ports in the low ten bits.
 #pragma once
 
 #include "sim/device.h"

@@ -13,6 +13,9 @@
 // has a direction bit in control bit 5, which reads back too: set, the
 // data latch lets go of the lines and a read of base+0 gives what the
 // cable drives, which with nothing attached is all lines high.
+//
+// Address decoding: A0-A9, as IBM's parallel printer adapter, whose ports
+// IBM's technical reference places in the PC's ten-bit I/O space.
 #pragma once
 
 #include "sim/device.h"

@@ -35,6 +35,9 @@
 // be rewritten; the interrupt line and the shared memory follow them. The
 // controller sits at base+0x10..0x1F and its local memory is the shared
 // memory.
+//
+// Address decoding: A0-A9, as the ISA boards of its time; SMC's
+// documentation of the card sets its base in 0x200-0x3E0 only.
 #pragma once
 
 #include "sim/dp8390.h"

@@ -11,6 +11,11 @@
 // is lost and nothing comes in; the modem inputs are inactive unless a test
 // sets them. As on every PC serial card, the UART's interrupt output reaches
 // the ISA line only while OUT2 is set.
+//
+// Address decoding: A0-A9, as the serial cards of the PC. That is why the
+// IBM 8514/A, which decodes all sixteen lines and has registers at 0x42E8,
+// 0x4AE8 and their like, clashes with a serial card at 0x2E8: the card sees
+// each of those accesses as one of its own.
 #pragma once
 
 #include "sim/device.h"

@@ -22,6 +22,10 @@
 // float to 0xFF. Bit 0 of the miscellaneous output moves the CRT controller
 // and 0x3DA to 0x3B4/0x3B5 and 0x3BA when cleared, as on the real card; the
 // BIOS leaves it set.
+//
+// Address decoding: A0-A9 for these ports, as the ISA display adapters of
+// its time (the video subsystem enable port at 0x46E8 of IBM's adapter
+// card, the one port it decodes in full, is not modelled).
 #pragma once
 
 #include "sim/device.h"

@@ -63,6 +63,9 @@ std::optional<Wd80x3::Refusal> Wd80x3::check(const Config &c) {
             return Refusal{"irq", "the WD8013 can be set to IRQ 2/9, 3, 4, 5, 7, 10, 11 or 15"};
         if (c.mem > 0xFFE000 || c.mem % 0x2000)
             return Refusal{"mem", "must be a multiple of 0x2000 below 16 MB"};
+        // Address lines 20-23 are on the 16-bit connector.
+        if (c.slot == 8 && c.mem >= 0x100000)
+            return Refusal{"mem", "in an 8-bit slot the board's memory must be below 1 MB"};
         break;
     case Model::Pdi8023:
         if (pdi_irq_bits(c.irq) < 0)

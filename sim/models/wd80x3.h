@@ -33,6 +33,10 @@
 //
 // The WD8003 and WD8013 carry National's DP8390 (the later ones Western
 // Digital's 83C690, which answers the same reads), as does the PDI8023.
+//
+// Address decoding: A0-A9 on all three boards, whose bases the jumpers or
+// the configuration EEPROM set in 0x200-0x3E0, the ten-bit I/O space of
+// the ISA boards of their time.
 #pragma once
 
 #include "sim/device.h"

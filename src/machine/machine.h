@@ -81,19 +81,27 @@ static inline void probe_mark(const char *, int) {}
  *      anywhere, on any stack) and switch to the program's own data and a
  *      stack of its own;
  *   2. call irqprobe_service(N), which runs the engine's work with interrupts
- *      disabled: end-of-interrupt to the owning controller, then the probe's
- *      callback;
+ *      disabled (end-of-interrupt to the owning controller, then the probe's
+ *      callback) and counts the entry in irqprobe_depth; it returns non-zero
+ *      when the entry is to chain, 0 when there is nothing to chain to (the
+ *      vector held 0000:0000) or the entry is nested too deeply (an
+ *      interrupt storm), and then it has ended the interrupt on both
+ *      controllers itself;
  *   3. put the interrupted registers and stack back, so that the old handler
- *      finds them as the interrupt did, and enable interrupts;
- *   4. chain to irqprobe_old[N] the way the processor enters an interrupt
- *      handler: flags pushed, then a far call, so that the old handler's
- *      return from interrupt comes back to the entry point (a vector that
- *      held 0000:0000 had no handler, and nothing is chained);
- *   5. return from interrupt, which restores the interrupted flags.
+ *      finds them as the interrupt did;
+ *   4. when told to, enable interrupts and chain to irqprobe_old[N] the way
+ *      the processor enters an interrupt handler: flags pushed, then a far
+ *      call, so that the old handler's return from interrupt comes back to
+ *      the entry point; when not, keep interrupts disabled, so that an
+ *      entry that chains no further cannot be interrupted again before it
+ *      returns;
+ *   5. decrement irqprobe_depth, and return from interrupt, which restores
+ *      the interrupted flags.
  */
 farptr irqprobe_entry(int line);
-void irqprobe_service(int line);
+int irqprobe_service(int line);
 extern farptr irqprobe_old[16];
+extern int16_t irqprobe_depth;
 
 #ifdef __cplusplus
 }

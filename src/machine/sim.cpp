@@ -62,9 +62,11 @@ void bind(sim::Machine *m) {
     start_program();
     for (int line = 0; line < 16; line++) {
         m->install_code(entry_address(line), [m, line] {
-            irqprobe_service(line);
-            m->sti();
-            m->chain_to_handler(irqprobe_old[line]); // PUSHF; CALL FAR
+            if (irqprobe_service(line)) {
+                m->sti();
+                m->chain_to_handler(irqprobe_old[line]); // PUSHF; CALL FAR
+            }
+            irqprobe_depth--;
         });
     }
 }

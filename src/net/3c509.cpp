@@ -14,6 +14,24 @@
 static int id_port = 0;
 static int el3_current_tag = 0;
 
+/* The cards tagged so far, in the order found. A card found again (one
+ * that does not keep its tag) or more cards than any machine holds end the
+ * search: each call would otherwise find a card, and the calls would never
+ * end. */
+static const int el3_max_cards = 32;
+struct el3_card {
+    uint8_t mac_addr[6];
+    int ioaddr;
+};
+static struct el3_card el3_found[el3_max_cards];
+
+static int el3_same_card(const struct el3_card *card, const uint8_t *mac_addr, int ioaddr) {
+    if (card->ioaddr != ioaddr) return 0;
+    for (int i = 0; i < 6; i++)
+        if (card->mac_addr[i] != mac_addr[i]) return 0;
+    return 1;
+}
+
 static const char *const if_names[4] = {"10baseT", "AUI", "undefined", "BNC"};
 
 /* Plug and Play address and write-data ports. */
@@ -90,6 +108,11 @@ int el3_probe(void) {
 
     if (id_read_eeprom(ee_manufacturer) != el3_manufacturer) return 0;
 
+    if (el3_current_tag == el3_max_cards) {
+        printf(" WARNING: More than %d 3c509 cards; search stopped.\n", el3_max_cards);
+        return 0;
+    }
+
     for (int i = 0; i < 3; i++) {
         unsigned int word = id_read_eeprom(ee_address + i);
         mac_addr[2 * i] = (uint8_t)(word >> 8);
@@ -100,6 +123,18 @@ int el3_probe(void) {
     int if_port = iobase >> 14;
     int ioaddr = 0x200 + 0x10 * (iobase & 0x1F);
     int irq = (int)(id_read_eeprom(ee_resource_config) >> 12);
+
+    /* Two cards may share a station address, but not an I/O base as well. */
+    for (int i = 0; i < el3_current_tag; i++) {
+        if (el3_same_card(&el3_found[i], mac_addr, ioaddr)) {
+            printf(" WARNING: 3c509 at 0x%X found again, it does not keep its tag; search "
+                   "stopped.\n",
+                   ioaddr);
+            return 0;
+        }
+    }
+    memcpy(el3_found[el3_current_tag].mac_addr, mac_addr, 6);
+    el3_found[el3_current_tag].ioaddr = ioaddr;
 
     /* Tags are three bits wide: 0xD0 + 8 would be the test-tag command for
      * tag 0, which leaves the card untagged, to be found again by every

@@ -62,7 +62,7 @@ static const struct ne_clone ne_bad_clone_list[12] = {
 };
 
 void ne_probeirq(int irq) {
-    ne_probe_irq = (int16_t)irq;
+    if (irq != irqprobe_timer_irq) ne_probe_irq = (int16_t)irq;
 }
 
 int ne_probe(int ioaddr) {

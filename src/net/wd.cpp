@@ -32,7 +32,7 @@ volatile int16_t wd_probe_irq;
 static const int16_t wd_irqmap[8] = {9, 3, 5, 7, 10, 11, 15, 4};
 
 void wd_probeirq(int irq) {
-    wd_probe_irq = (int16_t)irq;
+    if (irq != irqprobe_timer_irq) wd_probe_irq = (int16_t)irq;
 }
 
 int wd_probe(int port) {

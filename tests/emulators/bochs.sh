@@ -32,7 +32,7 @@ report)
     check_report "$work/report.txt" "$6" || fail "the census differs from $6"
     ;;
 machine)
-    check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found, or the engine failed its checks"
+    check_machine_restored "$work/debugcon.txt" "at each line" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
     check_agreement "$machine" "$host" "$work" Bochs

@@ -41,10 +41,11 @@ grep -q '^-NE2000 .*IRQ=5;' "$work/out" && grep -q '^+NE2000 .*IRQ=9;' "$work/ou
     fail "the difference does not show the simulator's line (-) and QEMU's (+)"
 echo "ok: the difference shown, status 1"
 
+# machines/serial.toml's boards decode ten address lines, as on a real AT.
 VANTOREL=$host run_check qemu "$top/machines/serial.toml"
 cat "$work/err"
 [ $status -eq 2 ] || fail "machine QEMU cannot build: status $status, not 2"
-grep -q "serial.toml:[0-9]*: uart: 'model': QEMU has only 16550A UARTs" "$work/err" ||
+grep -q "serial.toml:[0-9]*: vga: QEMU's boards decode all sixteen address lines" "$work/err" ||
     fail "the refusal does not name the board and its line"
 [ -s "$work/out" ] && fail "a refused machine printed a difference"
 echo "ok: refused with the board's line, status 2"

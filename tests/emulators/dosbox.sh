@@ -3,8 +3,8 @@
 # one configuration: a machine file machines/dosbox-X.toml describes what
 # the DOSBox settings tests/emulators/dosbox-X.conf build.
 #
-#   dosbox.sh report    PROGRAM.COM MACHINE.toml WORKDIR EXPECTED
-#   dosbox.sh machine   TEST.COM    MACHINE.toml WORKDIR
+#   dosbox.sh report    PROGRAM.COM MACHINE.toml WORKDIR HOST-VANTOREL EXPECTED
+#   dosbox.sh machine   TEST.COM    MACHINE.toml WORKDIR HOST-VANTOREL
 #   dosbox.sh agreement PROGRAM.COM MACHINE.toml WORKDIR HOST-VANTOREL
 #
 # "report" checks the whole census against the expected one (see lib.sh);
@@ -14,7 +14,7 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 
-mode=$1 program=$2 machine=$3 work=$4
+mode=$1 program=$2 machine=$3 work=$4 host=$5
 command -v dosbox >/dev/null 2>&1 || skip "DOSBox is not installed (apt-get install dosbox)"
 [ -f "$program" ] || fail "$program has not been built"
 [ -f "$machine" ] || fail "no machine file $machine"
@@ -27,13 +27,13 @@ program_output "$work/c/OUT.TXT" >"$work/report.txt"
 case $mode in
 report)
     check_crlf "$work/c/OUT.TXT" || fail "the census was not written with CR LF"
-    check_report "$work/report.txt" "$5" || fail "the census differs from $5"
+    check_report "$work/report.txt" "$6" || fail "the census differs from $6"
     ;;
 machine)
-    check_machine_restored "$work/c/OUT.TXT" || fail "the machine was not left as found, or the engine failed its checks"
+    check_machine_restored "$work/c/OUT.TXT" "in blocks" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
-    check_agreement "$machine" "$5" "$work" DOSBox
+    check_agreement "$machine" "$host" "$work" DOSBox
     ;;
 *)
     fail "unknown mode $mode"

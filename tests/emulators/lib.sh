@@ -76,14 +76,20 @@ check_agreement() {
 }
 
 # Checks the test build's report on the machine: the sixteen IRQ vectors and
-# both masks after the census as before it, the engine's check of the timer
-# interrupt (its callback saw line 0, and the BIOS tick count the chained
-# handler keeps still advanced), and the check of its sixteen entry points
-# one by one (each reports its own line, chains to its own handler and
-# leaves the registers as it found them).
+# both masks after the census as before it, nothing left in service on
+# either controller, the engine's check of the timer interrupt (its callback
+# saw line 0, and the BIOS tick count the chained handler keeps still
+# advanced), the check of its sixteen entry points one by one (each reports
+# its own line, chains to its own handler and leaves the registers as it
+# found them), of an interrupt storm (nesting stops, registers whole) and
+# of an empty old vector (nothing chained), and that standard output was
+# written as OUTPUT says ("at each line" or "in blocks").
 check_machine_restored() {
-    awk '
+    awk -v output="$2" '
         { sub(/\r$/, "") }
+        /^vantorel-test: irq in service after: / { isa = substr($0, index($0, "after: ") + 7) }
+        /^vantorel-test: irq storm: / { storm = substr($0, index($0, "storm: ") + 7) }
+        /^vantorel-test: standard output written / { written = substr($0, index($0, "written ") + 8) }
         /^vantorel-test: irq vectors before: / { vb = substr($0, index($0, ":") + 1) }
         /^vantorel-test: irq vectors after: / { va = substr($0, index($0, ":") + 1) }
         /^vantorel-test: irq masks before: / { mb = substr($0, index($0, ":") + 1) }
@@ -107,6 +113,13 @@ check_machine_restored() {
             if (entries == "") { print "no report of the entry points check"; bad = 1 }
             else if (entries != "16 of 16; nested: right") { print "entry points: " entries; bad = 1 }
             else print "ok: all 16 entry points report their line and chain to their own handler, nested too"
+            if (isa == "") { print "no report of the in-service registers after the census"; bad = 1 }
+            else if (isa != "00 00") { print "in service after the census: " isa; bad = 1 }
+            else print "ok: nothing in service after the census"
+            if (storm != "right; empty vector: right") { print "storm and empty vector: " storm; bad = 1 }
+            else print "ok: a storm nests only so deep; an empty vector is not chained to"
+            if (written != output) { print "standard output written " written ", not " output; bad = 1 }
+            else print "ok: standard output written " output
             exit bad
         }' "$1"
 }

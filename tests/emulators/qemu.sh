@@ -35,7 +35,7 @@ report)
 machine)
     run_qemu "$image" "$machine" "$work" "$host"
     show_debug_console "$work"
-    check_machine_restored "$work/debugcon.txt" || fail "the machine was not left as found, or the engine failed its checks"
+    check_machine_restored "$work/debugcon.txt" "at each line" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
     run_qemu "$image" "$machine" "$work" "$host"

@@ -11,7 +11,8 @@ cmake --install "$build" --prefix "$work/usr" >"$work/install.log"
 root=$work/usr
 fail() { echo "installed tree: $*" >&2; exit 1; }
 
-for f in bin/vantorel share/man/man1/vantorel.1.gz share/vantorel/machines/default.toml; do
+for f in bin/vantorel share/man/man1/vantorel.1.gz share/vantorel/machines/default.toml \
+         share/doc/vantorel/guide.md; do
     [ -e "$root/$f" ] || fail "$f is missing"
 done
 if grep -q 'VANTOREL.COM' "$work/install.log"; then

@@ -23,6 +23,11 @@ void rt_write(const char *buf, size_t len) {
     }
 }
 
+/* The screen and the debug console show every line as it is printed. */
+int rt_write_each_line(void) {
+    return 1;
+}
+
 /* Test reports go to the debug console only. */
 void rt_debug_write(const char *buf, size_t len) {
     for (size_t i = 0; i < len; i++)

@@ -24,6 +24,16 @@ void rt_write(const char *buf, size_t len) {
     }
 }
 
+/* Function 44h, 00h: the information of handle 1; bit 7 of DX is set for a
+ * device, clear for a file. Should DOS refuse, the output is taken for a
+ * device: written at each line, nothing is held back. */
+int rt_write_each_line(void) {
+    uint32_t ax = 0x4400, bx = 1, cx = 0, dx = 0;
+    bool failed; /* the carry flag */
+    __asm__ volatile(DOS_CALL : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)::"memory");
+    return failed || (dx & 0x80);
+}
+
 /* Test reports follow the census on standard output. */
 void rt_debug_write(const char *buf, size_t len) {
     rt_write(buf, len);

@@ -4,14 +4,20 @@
  * The entry of line N pushes N and calls the common part, which saves every
  * register, moves to the program's segment and a private stack, runs
  * irqprobe_service(N) with interrupts disabled, and comes back with all
- * registers as the interrupted code had them and interrupts enabled. The
- * entry then chains to the handler saved in irqprobe_old[N] as the processor
- * would enter it (flags pushed, far call), so that handler's IRET returns
- * here, and returns from the interrupt itself.
+ * registers as the interrupted code had them, interrupts still disabled, and
+ * with what irqprobe_service answered in place of N on the stack. When that
+ * is non-zero the entry enables interrupts and chains to the handler saved
+ * in irqprobe_old[N] as the processor would enter it (flags pushed, far
+ * call), so that handler's IRET returns here. Then it counts itself out of
+ * irqprobe_depth and returns from the interrupt.
  *
- * A vector that held 0000:0000 had no handler (some BIOSes leave the vectors
- * of unused slave lines so); with the end-of-interrupt already sent there is
- * nothing to chain to, and jumping to address 0 would run the vector table.
+ * irqprobe_service answers 0 for a vector that held 0000:0000, which had no
+ * handler (some BIOSes leave the vectors of unused slave lines so; jumping
+ * to address 0 would run the vector table), and for an entry nested too
+ * deeply: a line that interrupts faster than its handlers run would
+ * otherwise nest entries without end, each on the interrupted stack. It has
+ * ended the interrupt on both controllers then, and the entry returns with
+ * interrupts disabled until its IRET, so that it cannot be nested in turn.
  *
  * The private stack is only in use while interrupts are disabled, so one is
  * enough: an interrupt nested inside the chained handler finds it free. An
@@ -28,11 +34,17 @@
 irq_entry_\line:
     pushw $\line
     call irq_common
-    cmpl $0, %cs:irqprobe_old + 4 * \line
+    pushw %bp
+    movw %sp, %bp
+    cmpw $0, 2(%bp)             /* whether to chain, in the line's place */
+    popw %bp
     je 1f
+    sti
     pushfw
     lcallw *%cs:irqprobe_old + 4 * \line
-1:  iretw
+1:  addw $2, %sp
+    decw %cs:irqprobe_depth
+    iretw
     .endm
 
     entry 0
@@ -53,7 +65,8 @@ irq_entry_\line:
     entry 15
 
 /* On entry the interrupted stack holds: the near return, the line, then the
- * processor's IP, CS and FLAGS. */
+ * processor's IP, CS and FLAGS. The line's word is left there, replaced by
+ * irqprobe_service's answer. */
 irq_common:
     pushal
     pushw %ds
@@ -87,13 +100,13 @@ irq_common:
     addl $4, %esp
     movw irq_saved_ss, %ss
     movl irq_saved_esp, %esp
-2:  popw %gs
+2:  movw %ax, %ss:42(%bp)       /* BP, kept by the call, still addresses the frame */
+    popw %gs
     popw %fs
     popw %es
     popw %ds
     popal
-    sti
-    ret $2
+    ret
 
     .section .rodata
     .globl irq_entry_table

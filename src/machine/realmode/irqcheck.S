@@ -10,7 +10,9 @@
  * back as they went in, 0 otherwise.
  *
  * The sixteen handlers at rt_test_old_table stand in for the handlers the
- * engine chains to: the one of line N counts its calls in rt_test_chained[N].
+ * engine chains to: the one of line N counts its calls in rt_test_chained[N]
+ * and, when rt_test_storm holds N + 1, raises line N again, as a line that
+ * interrupts faster than its handlers run would.
  */
 #ifdef VANTOREL_TEST_HOOKS
     .code16
@@ -37,27 +39,30 @@ raise_13: raise 0x75
 raise_14: raise 0x76
 raise_15: raise 0x77
 
-    .macro old line
+    .macro old line vector
 old_\line:
     incw %cs:rt_test_chained + 2 * \line
-    iretw
+    cmpw $\line + 1, %cs:rt_test_storm
+    jne 1f
+    int $\vector
+1:  iretw
     .endm
-    old 0
-    old 1
-    old 2
-    old 3
-    old 4
-    old 5
-    old 6
-    old 7
-    old 8
-    old 9
-    old 10
-    old 11
-    old 12
-    old 13
-    old 14
-    old 15
+    old 0, 0x08
+    old 1, 0x09
+    old 2, 0x0A
+    old 3, 0x0B
+    old 4, 0x0C
+    old 5, 0x0D
+    old 6, 0x0E
+    old 7, 0x0F
+    old 8, 0x70
+    old 9, 0x71
+    old 10, 0x72
+    old 11, 0x73
+    old 12, 0x74
+    old 13, 0x75
+    old 14, 0x76
+    old 15, 0x77
 
     .globl rt_test_raise
 rt_test_raise:
@@ -161,6 +166,9 @@ rt_test_old_table:
     .p2align 1
 rt_test_chained:
     .skip 32
+    .globl rt_test_storm
+rt_test_storm:
+    .skip 2
 #endif
 
     .section .note.GNU-stack, "", @progbits

@@ -29,6 +29,9 @@ void rt_exit(int status) __attribute__((noreturn));
 
 /* Standard output, LF already turned into CR LF. */
 void rt_write(const char *buf, size_t len);
+/* Whether standard output is written out at each line (output.h): yes to a
+ * device (the screen, a printer, a serial line), no to a file. */
+int rt_write_each_line(void);
 /* Flushes what printf has buffered. */
 void rt_flush(void);
 /* The backend's way out once the run is over. */

@@ -2,11 +2,15 @@
  *
  * Test builds (VANTOREL_TEST_HOOKS) report on the debug channel, before and
  * after the census, the sixteen IRQ vectors and both interrupt masks, which
- * must come out as they went in; they also check the IRQ probe engine
- * against the live timer interrupt, and give the census's duration and the
- * waits it asked for. */
+ * must come out as they went in, and both controllers' in-service
+ * registers, which must be clear after it; they also check the IRQ probe
+ * engine against the live timer interrupt, and give the census's duration,
+ * the waits it asked for and how standard output is written. A test build
+ * made with VANTOREL_TEST_EMPTY_IRQ=N clears the vector of line N before
+ * all that, as some BIOSes leave the vectors of unused slave lines. */
 #include "../machine.h"
 #include "heap.h"
+#include "output.h"
 #include "rt.h"
 
 extern char _end[]; /* end of the program's data, from the linker script */
@@ -40,6 +44,16 @@ static void report_machine(const char *when) {
     }
     report("vantorel-test: irq vectors %s:%s", when, line);
     report("vantorel-test: irq masks %s: %02X %02X", when, inb(0x21), inb(0xA1));
+    /* OCW3: the next read of the command port gives the in-service
+     * register; then back to the request register, which a BIOS expects. */
+    uint32_t flags = rt_irq_save();
+    outb(0x20, 0x0B);
+    outb(0xA0, 0x0B);
+    uint8_t isr0 = inb(0x20), isr1 = inb(0xA0);
+    outb(0x20, 0x0A);
+    outb(0xA0, 0x0A);
+    rt_irq_restore(flags);
+    report("vantorel-test: irq in service %s: %02X %02X", when, isr0, isr1);
 }
 
 static volatile uint16_t engine_timer_calls;
@@ -63,6 +77,7 @@ static void check_engine(void) {
 extern "C" uint32_t rt_test_raise(int line);
 extern "C" const uint16_t rt_test_old_table[16];
 extern "C" volatile uint16_t rt_test_chained[16];
+extern "C" volatile uint16_t rt_test_storm;
 
 static volatile int16_t raised_line;
 static volatile uint16_t raised_calls, raised_lines;
@@ -106,6 +121,35 @@ static int raise_and_check(int line, int inner) {
     return ok;
 }
 
+/* A line whose old handler raises it again at once nests entries; past the
+ * engine's depth they chain no further, so the storm ends with every
+ * register whole: the callback heard each entry, one more than chained. */
+static int storm_check(int line) {
+    uint16_t before = rt_test_chained[line];
+    raised_calls = raised_lines = 0;
+    raise_inside = -1;
+    rt_test_storm = (uint16_t)(line + 1);
+    int ok = rt_test_raise(line) == 1;
+    rt_test_storm = 0;
+    return ok && rt_test_chained[line] == (uint16_t)(before + irqprobe_max_depth) &&
+           raised_calls == irqprobe_max_depth + 1 && raised_lines == (uint16_t)(1u << line) &&
+           irqprobe_depth == 0;
+}
+
+/* An old vector of 0000:0000 had no handler: the entry calls the callback
+ * and chains nothing. */
+static int empty_vector_check(int line) {
+    uint16_t before = rt_test_chained[line];
+    farptr old = irqprobe_old[line];
+    irqprobe_old[line] = 0;
+    raised_calls = raised_lines = 0;
+    raise_inside = -1;
+    int ok = rt_test_raise(line) == 1;
+    irqprobe_old[line] = old;
+    return ok && rt_test_chained[line] == before && raised_calls == 1 &&
+           raised_lines == (uint16_t)(1u << line) && irqprobe_depth == 0;
+}
+
 static void check_entries(void) {
     uint32_t flags = rt_irq_save();
     uint8_t mask0 = inb(0x21), mask1 = inb(0xA1);
@@ -130,6 +174,8 @@ static void check_entries(void) {
             n += snprintf(wrong + n, sizeof wrong - n, " %d", i);
     }
     int nested = raise_and_check(3, 12) && raise_and_check(14, 0);
+    int storm = storm_check(5) && storm_check(10);
+    int empty = empty_vector_check(9) && empty_vector_check(6);
 
     done_irqprobe();
     for (int i = 0; i < 16; i++)
@@ -139,6 +185,8 @@ static void check_entries(void) {
     rt_irq_restore(flags);
     report("vantorel-test: irq entries right: %d of 16; nested: %s%s%s", right,
            nested ? "right" : "wrong", right == 16 ? "" : "; wrong lines:", wrong);
+    report("vantorel-test: irq storm: %s; empty vector: %s", storm ? "right" : "wrong",
+           empty ? "right" : "wrong");
 }
 
 /* Waits, interrupts enabled, until the BIOS tick count changes; returns the
@@ -174,7 +222,13 @@ static uint32_t census_microseconds(void) {
 
 void rt_init(uint16_t stack_top) {
     rt_heap_init(_end, (char *)(uintptr_t)(stack_top - RT_STACK_BYTES));
+    int each_line = rt_write_each_line();
+    rt_output_start(rt_write, each_line);
 #ifdef VANTOREL_TEST_HOOKS
+    report("vantorel-test: standard output written %s", each_line ? "at each line" : "in blocks");
+#ifdef VANTOREL_TEST_EMPTY_IRQ
+    setvect(irq_vector(VANTOREL_TEST_EMPTY_IRQ), 0);
+#endif
     report_machine("before");
     check_engine();
     check_entries();

@@ -1,29 +1,16 @@
-/* The printf family and buffered standard output. printf turns every LF
- * into CR LF, as DOS text files and the BIOS teletype expect; the backend
- * writes the buffer out when it is full and at exit. */
+/* The printf family over standard output's buffer (output.h). */
 #include "format.h"
+#include "output.h"
 #include "rt.h"
 
 #include <stdarg.h>
 
-static char out_buf[512];
-static size_t out_len;
-
 void rt_flush(void) {
-    if (out_len) rt_write(out_buf, out_len);
-    out_len = 0;
-}
-
-static void out_byte(char c) {
-    if (out_len == sizeof out_buf) rt_flush();
-    out_buf[out_len++] = c;
+    rt_output_flush();
 }
 
 static void put_stdout(struct rt_sink *, const char *text, size_t len) {
-    for (size_t i = 0; i < len; i++) {
-        if (text[i] == '\n') out_byte('\r');
-        out_byte(text[i]);
-    }
+    rt_output_put(text, len);
 }
 
 extern "C" {
