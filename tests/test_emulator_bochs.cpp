@@ -1,4 +1,5 @@
-// The Bochs configuration for a machine file: Bochs's fixed serial and
+// The Bochs configuration for a machine file (and the emulators' machine
+// files accepted by their emulator): Bochs's fixed serial and
 // parallel ports switched on or off as the file lists them, each NE2000 a
 // card of its own, and every board, line or setting Bochs cannot give
 // refused with the file and line.
@@ -12,6 +13,16 @@ namespace {
 
 std::string config(const std::string &text, const vantorel::EmulatorRun &run = {}) {
     return vantorel::bochs_config(vantorel::parse_machine(text, "m.toml"), run);
+}
+
+// Bochs's refusal of a machine file, or "accepted".
+std::string refusal_of(const std::string &text) {
+    try {
+        config(text);
+        return "accepted";
+    } catch (const sim::ConfigError &e) {
+        return e.what();
+    }
 }
 
 // What every Bochs machine file says: its boards decode sixteen address
@@ -100,14 +111,10 @@ TEST(BochsConfig, BoardsAtBochsZerosDescribeThemToo) {
                            "value = 0\n[[device]]\ntype = \"uart\"\nport = 0x2E8\nirq = 3\n"));
     EXPECT_NO_THROW(config(head + "[[device]]\ntype = \"ne2000\"\nport = 0x2E0\nirq = 10\n"
                                   "mac = \"00:00:E8:01:02:03\"\n"));
-    try {
-        config(head + "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 8\nvalue = 0\n");
-        ADD_FAILURE() << "not refused";
-    } catch (const sim::ConfigError &e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "m.toml: Bochs answers 0x00 at 0x2E8, where the file lists nothing: describe "
-                  "0x2E0-0x2EF with a fixed device (value = 0x00)");
-    }
+    EXPECT_EQ(
+        refusal_of(head + "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 8\nvalue = 0\n"),
+        "m.toml: Bochs answers 0x00 at 0x2E8, where the file lists nothing: describe "
+        "0x2E0-0x2EF with a fixed device (value = 0x00)");
 }
 
 TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
@@ -126,7 +133,8 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
          "m.toml:11: wd8013: Bochs has no WD8013 Ethernet card"},
         {"[[device]]\ntype = \"vga\"\n", "m.toml:11: vga: Bochs has one VGA only"},
         {"[[device]]\ntype = \"uart\"\nport = 0x3F0\nirq = 4\n",
-         "m.toml:13: uart: 'port': Bochs has serial ports only at 0x3F8, 0x2F8, 0x3E8 or 0x2E8"},
+         "m.toml:13: uart: 'port': Bochs has serial ports only at 0x3F8, 0x2F8, 0x3E8 or "
+         "0x2E8"},
         {"[[device]]\ntype = \"uart\"\nport = 0x3E8\nirq = 10\n",
          "m.toml:14: uart: 'irq': Bochs's serial port at 0x3E8 is on IRQ 4"},
         {com1 + "model = \"8250\"\n", "m.toml:15: uart: 'model': Bochs's UARTs are 16550As"},
@@ -148,9 +156,9 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
         {ne + "irq = 4\n" + com1,
          "m.toml:15: ne2000: 'irq': IRQ 4 is taken by a serial port, and Bochs gives a line to "
          "one device only"},
-        {ne + "irq = 10\n" + ne + "irq = 10\n",
-         "m.toml:20: ne2000: 'irq': IRQ 10 is taken by another NE2000, and Bochs gives a line to "
-         "one device only"},
+        {ne + "irq = 10\n" + ne + "irq = 10\n", "m.toml:20: ne2000: 'irq': IRQ 10 is taken by "
+                                                "another NE2000, and Bochs gives a line to "
+                                                "one device only"},
         {"[[device]]\ntype = \"fixed\"\nport = 0x3E0\ncount = 8\nvalue = 0\n",
          "m.toml:11: fixed: Bochs answers with a constant only at 0x2E0-0x2EF, with 0x00"},
         {"[[device]]\ntype = \"keyboard\"\n",
@@ -158,12 +166,7 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.boards);
-        try {
-            config(kBase + c.boards);
-            ADD_FAILURE() << "not refused";
-        } catch (const sim::ConfigError &e) {
-            EXPECT_EQ(std::string(e.what()), c.refusal);
-        }
+        EXPECT_EQ(refusal_of(kBase + c.boards), c.refusal);
     }
     // A serial port at the other bases leaves IRQ 4 to a card.
     EXPECT_NO_THROW(
@@ -182,12 +185,7 @@ TEST(BochsConfig, BoardsMustDecodeSixteenLines) {
     };
     for (const auto &[text, refusal] : cases) {
         SCOPED_TRACE(text);
-        try {
-            config(text);
-            ADD_FAILURE() << "not refused";
-        } catch (const sim::ConfigError &e) {
-            EXPECT_EQ(std::string(e.what()), refusal);
-        }
+        EXPECT_EQ(refusal_of(text), refusal);
     }
 }
 
@@ -197,12 +195,7 @@ TEST(BochsConfig, FourCardsAtMost) {
                                  "0x260\nirq = 14", "0x280\nirq = 15"})
         cards += std::string("[[device]]\ntype = \"ne2000\"\nport = ") + port_irq +
                  "\nmac = \"00:00:E8:01:02:03\"\n";
-    try {
-        config(kBase + cards);
-        ADD_FAILURE() << "not refused";
-    } catch (const sim::ConfigError &e) {
-        EXPECT_EQ(std::string(e.what()), "m.toml:31: ne2000: Bochs has at most 4 NE2000 cards");
-    }
+    EXPECT_EQ(refusal_of(kBase + cards), "m.toml:31: ne2000: Bochs has at most 4 NE2000 cards");
 }
 
 TEST(BochsConfig, TheVgaAndKeyboardAreAlwaysThereAndStandard) {
@@ -218,13 +211,9 @@ TEST(BochsConfig, TheVgaAndKeyboardAreAlwaysThereAndStandard) {
     };
     for (const auto &[text, refusal] : cases) {
         SCOPED_TRACE(text);
-        try {
-            config(kDecoding + text +
-                   "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\nvalue = 0\n");
-            ADD_FAILURE() << "not refused";
-        } catch (const sim::ConfigError &e) {
-            EXPECT_EQ(std::string(e.what()), refusal);
-        }
+        EXPECT_EQ(refusal_of(kDecoding + text +
+                             "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\nvalue = 0\n"),
+                  refusal);
     }
 }
 
@@ -237,19 +226,24 @@ TEST(BochsConfig, AnImageNameBochsCannotWriteIsRefused) {
     EXPECT_THROW(config(kBase, run), sim::ConfigError);
 }
 
-// The emulator tests boot each of these files on Bochs through this
-// configuration, so every one of them must be accepted.
-TEST(BochsConfig, EveryBochsMachineFileIsAccepted) {
-    int files = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/machines")) {
-        std::string name = entry.path().filename().string();
-        if (name.rfind("bochs-", 0) != 0) continue;
-        SCOPED_TRACE(name);
-        files++;
-        EXPECT_NO_THROW(vantorel::bochs_config(vantorel::read_machine_file(entry.path().string()),
-                                               vantorel::EmulatorRun{}));
+// The emulator tests boot each machine file of QEMU and Bochs through its
+// command line or configuration, so every one of them must be accepted.
+TEST(EmulatorMachineFiles, AreAcceptedByTheirEmulator) {
+    using Describe = std::string (*)(const vantorel::MachineFile &, const vantorel::EmulatorRun &);
+    const std::pair<std::string, Describe> emulators[] = {{"qemu-", vantorel::qemu_command},
+                                                          {"bochs-", vantorel::bochs_config}};
+    for (const auto &[prefix, describe] : emulators) {
+        int files = 0;
+        for (const auto &entry :
+             std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/machines")) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) != 0) continue;
+            SCOPED_TRACE(name);
+            files++;
+            EXPECT_NO_THROW(describe(vantorel::read_machine_file(entry.path().string()), {}));
+        }
+        EXPECT_GE(files, 3) << prefix;
     }
-    EXPECT_GE(files, 3);
 }
 
 } // namespace
