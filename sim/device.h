@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,30 @@ struct MemRange {
     bool contains(uint32_t addr) const { return addr >= first && addr - first < count; }
 };
 
+// The memory windows of a board: a few at most, held without allocating,
+// since the memory map asks for them whenever a board moves its memory.
+class MemRanges {
+  public:
+    static constexpr size_t kMax = 4;
+    MemRanges() = default;
+    MemRanges(std::initializer_list<MemRange> ranges) {
+        for (const MemRange &r : ranges)
+            push_back(r);
+    }
+    void push_back(const MemRange &r) {
+        if (n_ == kMax) throw std::length_error("a board maps more than four memory windows");
+        r_[n_++] = r;
+    }
+    const MemRange *begin() const { return r_; }
+    const MemRange *end() const { return r_ + n_; }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+
+  private:
+    MemRange r_[kMax] = {};
+    size_t n_ = 0;
+};
+
 enum class Dir { Read, Write };
 
 class Device {
@@ -51,11 +77,19 @@ class Device {
     // overlap, and by the default decoding below.
     virtual std::vector<IoRange> io_ranges() const { return {}; }
 
-    // Whether the board takes part in a bus cycle at this port right now.
-    // By default: whether the port lies in io_ranges(), as they stood when
-    // the board was fitted. Boards whose decoding changes at run time (a
-    // card that is activated later, one that listens to writes but answers
-    // reads only in certain states) override this.
+    // Every port the board may ever decode (as its decoder sees them): by
+    // default its io_ranges(). A board whose decoding changes at run time (a
+    // card that is activated later, at a base of its choosing; a register
+    // block that moves) lists all of them here; the bus asks the board at
+    // these ports only.
+    virtual std::vector<IoRange> decode_ranges() const { return io_ranges(); }
+
+    // Whether the board takes part in a bus cycle at this port (one of its
+    // decode_ranges()) right now. By default: whether the port lies in
+    // io_ranges(), as they stood when the board was fitted. Boards whose
+    // decoding changes at run time (a card that is activated later, one
+    // that listens to writes but answers reads only in certain states)
+    // override this.
     virtual bool decodes(uint16_t port, Dir dir) const;
 
     // The address lines the board's own decoder compares. The ISA boards of
@@ -89,9 +123,14 @@ class Device {
     virtual void bus_read_done(uint16_t /*port*/, uint8_t /*bus_value*/) {}
 
     // Memory the board decodes (video buffers). Absent memory reads 0xFF.
-    virtual std::vector<MemRange> mem_ranges() const { return {}; }
+    virtual MemRanges mem_ranges() const { return {}; }
     virtual uint8_t mem_read(uint32_t /*addr*/) { return 0xFF; }
     virtual void mem_write(uint32_t /*addr*/, uint8_t /*value*/) {}
+    // The board's memory from `addr` (at a 256-byte boundary within one of
+    // its ranges) as a plain buffer of 256 bytes, when reading and writing
+    // it does nothing else: the bus then reads and writes those bytes
+    // directly. Null: every access goes through mem_read and mem_write.
+    virtual uint8_t *mem_direct(uint32_t /*addr*/) { return nullptr; }
 
     // Power-on state. Called once the board is attached to its machine.
     virtual void reset() {}
@@ -101,6 +140,9 @@ class Device {
 
   protected:
     Machine &machine() const { return *machine_; }
+    // Says that mem_ranges() or mem_direct() answer differently now (a
+    // board that switched its memory on, off or elsewhere).
+    void memory_map_changed();
     // Drives ISA interrupt line `line` (0..15) high or low. Several boards
     // may drive one line; the line is high while any of them drives it high.
     void set_irq(int line, bool level);
@@ -113,8 +155,7 @@ class Device {
 
   private:
     Machine *machine_ = nullptr;
-    // io_ranges() taken once when the board is fitted: every bus cycle asks
-    // every board whether it decodes the port.
+    // io_ranges() taken once when the board is fitted, for decodes().
     std::vector<IoRange> ranges_;
     bool ranges_taken_ = false;
     int address_bits_ = 10;

@@ -1,10 +1,15 @@
-// The simulated PC/AT: port bus, memory, virtual clock, processor interrupt
-// flag and vector table, the system board's chips (two 8259s, the 8254, the
-// DMA page registers), a small BIOS and the DOS console, plus the boards
-// that a machine file puts in its slots.
+// The simulated PC/AT, composed of its parts: the bus and memory map
+// (bus.h), the virtual clock (clock.h), the processor's interrupt flag and
+// vector table, the interrupt lines, the system board's chips (two 8259s,
+// the 8254, the DMA page registers), the BIOS (bios.h) and the DOS console
+// (dos_console.h), plus the boards that a machine file puts in its slots.
 #pragma once
 
+#include "bios.h"
+#include "bus.h"
+#include "clock.h"
 #include "device.h"
+#include "dos_console.h"
 #include "pic8259.h"
 #include "pit8254.h"
 
@@ -13,9 +18,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <queue>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -24,53 +29,6 @@ namespace sim {
 // through a vector that holds no code, runaway interrupt nesting).
 struct MachineFault : std::runtime_error {
     using std::runtime_error::runtime_error;
-};
-
-// Events on the virtual clock, run in time order (ties in scheduling order).
-class Clock {
-  public:
-    using EventId = uint64_t;
-    Time now() const { return now_; }
-    EventId schedule(Time at, std::function<void()> fn);
-    EventId after(Time delta, std::function<void()> fn) {
-        return schedule(now_ + delta, std::move(fn));
-    }
-    void cancel(EventId id);
-    bool pending(EventId id) const;
-
-  private:
-    friend class Machine;
-    struct Event {
-        Time at;
-        EventId id;
-        bool operator>(const Event &o) const { return at != o.at ? at > o.at : id > o.id; }
-    };
-    // Time of the next live event, or -1.
-    Time next_time();
-    // Removes and returns the next live event's action.
-    std::function<void()> pop();
-
-    Time now_ = 0;
-    EventId next_id_ = 1;
-    std::priority_queue<Event, std::vector<Event>, std::greater<Event>> queue_;
-    std::map<EventId, std::function<void()>> actions_;
-};
-
-// Text output of the program as DOS shows it: teletype into the active text
-// buffer with wrap and scroll, like INT 10h function 0Eh behind DOS's CON.
-class DosConsole {
-  public:
-    explicit DosConsole(Machine &m) : m_(m) {}
-    void write(char c);
-    void clear();
-    int row() const { return row_; }
-    int col() const { return col_; }
-
-  private:
-    void put_cell(int x, int y, uint8_t ch);
-    void scroll();
-    Machine &m_;
-    int row_ = 0, col_ = 0;
 };
 
 struct Stats {
@@ -149,36 +107,38 @@ class Machine {
 
     // --- tracing -----------------------------------------------------------
     void set_trace(std::FILE *f) { trace_ = f; }
+    bool tracing() const { return trace_ != nullptr; }
+    // One line of the trace, stamped with the time; nothing is formatted
+    // while no trace is written.
     void trace(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     const Stats &stats() const { return stats_; }
 
     // BIOS data area tick word (0040:006C).
-    uint32_t bios_ticks();
+    uint32_t bios_ticks() { return bios_.ticks(); }
+    // A board's memory mapping has changed (Device::memory_map_changed).
+    void memory_map_changed() { bus_.memory_map_changed(); }
 
   private:
     void take_pending_interrupts();
     void take_interrupt(uint8_t vector);
     void enter_handler(farptr_t addr, bool clear_interrupt_flag);
-    void update_pic_inputs(int line);
-    void bios_power_on();
-    template <class F> void for_decoding(uint16_t port, Dir dir, F &&f);
-    bool wide_cycle(uint16_t port, Dir dir);
-    // Whether a board decodes the colour text buffer at 0xB8000 now.
-    bool colour_adapter_fitted() const;
+    // The end of an I/O cycle: its microsecond on the clock, then any
+    // interrupt it made pending.
+    void end_cycle();
 
     Clock clock_;
-    std::vector<uint8_t> ram_;
-    std::vector<std::unique_ptr<Device>> boards_;
-    std::vector<Device *> bus_;          // system chips and boards, in decoding order
-    std::vector<Device *> read_drivers_; // boards driving the current read cycle
+    Bus bus_;
     Pic8259 master_, slave_;
     Pit8254 pit_;
     std::unique_ptr<Device> dma_pages_;
+    std::vector<std::unique_ptr<Device>> boards_;
     std::map<farptr_t, std::function<void()>> code_;
-    std::map<const void *, uint16_t> irq_drivers_;
+    // The lines each driver drives high.
+    std::vector<std::pair<const void *, uint16_t>> irq_drivers_;
     uint16_t irq_levels_ = 0;
     bool if_ = true;
     int nesting_ = 0;
+    Bios bios_;
     DosConsole console_;
     uint16_t text_segment_ = 0; // chosen at power-on; 0 before
     std::FILE *trace_ = nullptr;

@@ -37,6 +37,7 @@ class LateInterrupter : public sim::Device {
     LateInterrupter(uint16_t port, uint8_t value, int line)
         : port_(port), value_(value), line_(line) {}
     std::string describe() const override { return "late interrupter"; }
+    std::vector<sim::IoRange> decode_ranges() const override { return {{port_, 1}}; }
     bool decodes(uint16_t port, sim::Dir dir) const override {
         return dir == sim::Dir::Write && port == port_;
     }

@@ -465,6 +465,7 @@ TEST(El3c509Probe, NoCardOneCallSilent) {
 class BusyIdPorts : public sim::Device {
   public:
     std::string describe() const override { return "busy ID ports"; }
+    std::vector<sim::IoRange> decode_ranges() const override { return {{0x100, 0x100}}; }
     bool decodes(uint16_t port, sim::Dir) const override {
         return port >= 0x100 && port < 0x200 && !(port & 0xF);
     }

@@ -23,7 +23,7 @@ Cell cell(test::Pc &pc, uint16_t seg, int x, int y) {
 // stand-in), so that what lands in each can be compared.
 struct MonoMemory : sim::Device {
     std::string describe() const override { return "mono memory"; }
-    std::vector<sim::MemRange> mem_ranges() const override { return {{0xB0000, 0x1000}}; }
+    sim::MemRanges mem_ranges() const override { return {{0xB0000, 0x1000}}; }
     uint8_t mem_read(uint32_t a) override { return mem[a - 0xB0000]; }
     void mem_write(uint32_t a, uint8_t v) override { mem[a - 0xB0000] = v; }
     uint8_t mem[0x1000] = {};

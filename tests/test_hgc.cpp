@@ -55,7 +55,7 @@ struct MonoFixture : sim::Device {
 
     std::string describe() const override { return "fixture"; }
     std::vector<sim::IoRange> io_ranges() const override { return {{0x3B4, 2}, {0x3BA, 1}}; }
-    std::vector<sim::MemRange> mem_ranges() const override { return {{0xB0000, 2}}; }
+    sim::MemRanges mem_ranges() const override { return {{0xB0000, 2}}; }
     uint8_t mem_read(uint32_t a) override {
         return uint8_t((word & ~mem_stuck_low) >> (a == 0xB0001 ? 8 : 0));
     }

@@ -29,6 +29,7 @@ const char *kHeading = "\nOther probed ISA devices:\n"
 struct AnswerJustAfterTick : sim::Device {
     explicit AnswerJustAfterTick(Keyboard &k) : kbd(k) {}
     std::string describe() const override { return "bus watcher"; }
+    std::vector<sim::IoRange> decode_ranges() const override { return {{0x60, 1}}; }
     bool decodes(uint16_t port, sim::Dir dir) const override {
         return port == 0x60 && dir == sim::Dir::Write;
     }

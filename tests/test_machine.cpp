@@ -1,6 +1,8 @@
 // The simulated PC's own behaviour: how word accesses reach the boards,
-// the BIOS's timer tick and how DOS's console scrolls.
+// how the memory map follows the boards, the BIOS's timer tick and how
+// DOS's console scrolls.
 #include "harness.h"
+#include "host/machine_file.h"
 
 #include "sim/models/vga.h"
 
@@ -73,6 +75,78 @@ TEST(Bus, ByteBoardTakesPartInAWordCycle) {
     EXPECT_EQ(narrow.settled, 0x30);
     m.out16(0x300, 0x1234);
     EXPECT_EQ(narrow.written, std::vector<uint8_t>{0x34});
+}
+
+struct RemapCase {
+    const char *what;
+    const char *board; // machine-file entry
+    uint32_t addr;     // in the board's memory once switched on
+    uint16_t port;     // the register that maps it
+    uint8_t off, on;   // values that switch the memory off and on again
+};
+
+void PrintTo(const RemapCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Remap : public ::testing::TestWithParam<RemapCase> {};
+
+// A board that switches its memory off leaves the address floating, and
+// what it holds is there again once it is switched back on: the memory map
+// follows every register that moves a board's memory.
+TEST_P(Remap, MemoryFollowsTheBoardsRegisters) {
+    const RemapCase &c = GetParam();
+    sim::Machine m;
+    vantorel::build_machine(vantorel::parse_machine(c.board, "remap.toml"), m);
+    m.out8(c.port, c.on);
+    m.mem_write8(c.addr, 0x5A);
+    EXPECT_EQ(m.mem_read8(c.addr), 0x5A);
+    m.out8(c.port, c.off);
+    EXPECT_EQ(m.mem_read8(c.addr), 0xFF);
+    m.mem_write8(c.addr, 0x33); // nobody takes it
+    m.out8(c.port, c.on);
+    EXPECT_EQ(m.mem_read8(c.addr), 0x5A);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, Remap,
+    ::testing::Values(
+        RemapCase{"smc_memory_enable",
+                  "[[device]]\ntype = \"smc-ultra\"\nport = 0x240\nirq = 11\nmem = 0xD8000\n"
+                  "mac = \"00:00:C0:4E:21:7A\"\n",
+                  0xD8123, 0x240, 0x2C, 0x6C},
+        RemapCase{"wd8013_memory_enable",
+                  "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 15\nmem = 0xD0000\n"
+                  "mac = \"00:00:C0:4E:21:7D\"\n",
+                  0xD0123, 0x280, 0x28, 0x68},
+        // Bits 0-5 of the memory select move the window: off is 0xD2000.
+        RemapCase{"wd8013_memory_moved",
+                  "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 15\nmem = 0xD0000\n"
+                  "mac = \"00:00:C0:4E:21:7D\"\n",
+                  0xD0123, 0x280, 0x69, 0x68},
+        RemapCase{"hercules_upper_page", "[[device]]\ntype = \"hercules\"\n", 0xB8123, 0x3BF, 0x00,
+                  0x02}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// Where two boards map one byte, a read gives the AND of what they hold;
+// a board that maps two bytes of a page leaves the rest of it floating.
+TEST(Bus, MemoryOfSeveralBoardsInOnePage) {
+    struct Bytes : sim::Device {
+        Bytes(uint32_t at, uint32_t count, uint8_t v) : at(at), count(count), v(v) {}
+        std::string describe() const override { return "bytes"; }
+        sim::MemRanges mem_ranges() const override { return {{at, count}}; }
+        uint8_t mem_read(uint32_t) override { return v; }
+        uint32_t at, count;
+        uint8_t v;
+    };
+    sim::Machine m;
+    m.add(std::make_unique<Bytes>(0xC8000, 0x1000, 0x0F));
+    m.add(std::make_unique<Bytes>(0xC8010, 2, 0xF3));
+    EXPECT_EQ(m.mem_read8(0xC800F), 0x0F);
+    EXPECT_EQ(m.mem_read8(0xC8010), 0x03);
+    EXPECT_EQ(m.mem_read8(0xC8011), 0x03);
+    EXPECT_EQ(m.mem_read8(0xC8012), 0x0F);
+    EXPECT_EQ(m.mem_read8(0xC9000), 0xFF);
 }
 
 // The BIOS's timer interrupt calls the user timer tick, INT 1Ch, once per

@@ -25,7 +25,7 @@ class MemCard : public sim::Device {
     MemCard(uint16_t port, uint32_t mem) : port_(port), mem_(mem) {}
     std::string describe() const override { return "memcard"; }
     std::vector<sim::IoRange> io_ranges() const override { return {{port_, 32}}; }
-    std::vector<sim::MemRange> mem_ranges() const override { return {{mem_, 0x2000}}; }
+    sim::MemRanges mem_ranges() const override { return {{mem_, 0x2000}}; }
 
   private:
     uint16_t port_;

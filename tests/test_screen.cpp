@@ -15,7 +15,7 @@ namespace {
 class MonoMemory : public sim::Device {
   public:
     std::string describe() const override { return "mono memory"; }
-    std::vector<sim::MemRange> mem_ranges() const override { return {{0xB0000, 0x1000}}; }
+    sim::MemRanges mem_ranges() const override { return {{0xB0000, 0x1000}}; }
     uint8_t mem_read(uint32_t a) override { return mem_[a - 0xB0000]; }
     void mem_write(uint32_t a, uint8_t v) override { mem_[a - 0xB0000] = v; }
 

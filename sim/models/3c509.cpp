@@ -66,6 +66,14 @@ void El3c509::reset() {
     eeprom_data_ = 0;
 }
 
+std::vector<IoRange> El3c509::decode_ranges() const {
+    std::vector<IoRange> r;
+    for (uint16_t p = 0x100; p <= 0x1F0; p += 0x10)
+        r.push_back({p, 1});
+    r.push_back({0x200, 0x200});
+    return r;
+}
+
 bool El3c509::decodes(uint16_t port, Dir dir) const {
     if (id_port(port)) return dir == Dir::Write || id_state_;
     return active_range(port);

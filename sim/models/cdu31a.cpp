@@ -31,6 +31,10 @@ Cdu31a::Cdu31a(uint16_t port, const Identity &id) : port_(port) {
     append_padded(configuration_, id.revision, kRevisionLength);
     configuration_.push_back(id.config1);
     configuration_.push_back(id.config2);
+    // Room for the longest result and the parameters, so that a command
+    // does not allocate.
+    result_.reserve(configuration_.size());
+    params_.reserve(kParamBuffer);
 }
 
 std::string Cdu31a::describe() const {
@@ -45,7 +49,7 @@ void Cdu31a::reset() {
     pending_ = 0;
     busy_ = false;
     attention_ = true;
-    result_.clear();
+    clear_result();
     params_.clear();
     irq_enables_ = 0;
 }
@@ -64,32 +68,30 @@ void Cdu31a::start_reset() {
 void Cdu31a::command(uint8_t code) {
     if (busy_) return;
     params_.clear();
-    result_.clear();
+    clear_result();
     busy_ = true;
-    std::vector<uint8_t> result;
-    if (code == kGetConfiguration)
-        result = configuration_;
-    else
-        result = {kError, kIllegalCommand};
-    pending_ = machine().clock().after(kCommandTime, [this, result] { finish(result); });
+    pending_ = machine().clock().after(kCommandTime, [this, code] { finish(code); });
 }
 
-void Cdu31a::finish(std::vector<uint8_t> result) {
+void Cdu31a::finish(uint8_t code) {
+    static constexpr uint8_t kRefused[] = {kError, kIllegalCommand};
     pending_ = 0;
     busy_ = false;
-    result_.assign(result.begin(), result.end());
+    result_pos_ = 0;
+    if (code == kGetConfiguration)
+        result_.assign(configuration_.begin(), configuration_.end());
+    else
+        result_.assign(std::begin(kRefused), std::end(kRefused));
 }
 
 uint8_t Cdu31a::in8(uint16_t port) {
     switch (port - port_) {
     case kStatus:
-        return uint8_t((busy_ ? kBusy : 0) | (result_.empty() ? 0 : kResultReady) |
+        return uint8_t((busy_ ? kBusy : 0) | (result_pos_ == result_.size() ? 0 : kResultReady) |
                        (params_.empty() ? 0 : kParamsWaiting) | (attention_ ? kAttention : 0));
     case kResult: {
-        if (result_.empty()) return 0x00;
-        uint8_t v = result_.front();
-        result_.pop_front();
-        return v;
+        if (result_pos_ == result_.size()) return 0x00;
+        return result_[result_pos_++];
     }
     case kData:
         return 0x00;
@@ -112,7 +114,7 @@ void Cdu31a::out8(uint16_t port, uint8_t v) {
             break;
         }
         if (v & kClearAttention) attention_ = false;
-        if (v & kClearResult) result_.clear();
+        if (v & kClearResult) clear_result();
         irq_enables_ = v & kInterruptEnables;
         break;
     }

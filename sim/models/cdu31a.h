@@ -35,7 +35,6 @@
 
 #include "sim/device.h"
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -62,11 +61,13 @@ class Cdu31a : public Device {
   private:
     void start_reset();
     void command(uint8_t code);
-    void finish(std::vector<uint8_t> result);
+    void finish(uint8_t code);
+    void clear_result() { result_.clear(), result_pos_ = 0; }
 
     uint16_t port_;
     std::vector<uint8_t> configuration_; // the answer to command 0x00
-    std::deque<uint8_t> result_;
+    std::vector<uint8_t> result_;        // what is left of it from result_pos_
+    size_t result_pos_ = 0;
     std::vector<uint8_t> params_;
     bool busy_ = false, attention_ = true;
     uint8_t irq_enables_ = 0;

@@ -20,13 +20,14 @@ std::string Hercules::describe() const {
     }
 }
 
-std::vector<MemRange> Hercules::mem_ranges() const {
+MemRanges Hercules::mem_ranges() const {
     return {{0xB0000, uint32_t(config_ & kUpperPage ? 0x10000 : 0x8000)}};
 }
 
 void Hercules::reset() {
     Mda::reset();
     config_ = 0;
+    memory_map_changed();
 }
 
 uint8_t Hercules::status() {
@@ -37,7 +38,10 @@ uint8_t Hercules::status() {
 }
 
 void Hercules::out_extra(uint16_t port, uint8_t v) {
-    if (port == kConfig) config_ = v & (kAllowGraphics | kUpperPage);
+    if (port == kConfig) {
+        config_ = v & (kAllowGraphics | kUpperPage);
+        memory_map_changed();
+    }
 }
 
 static const ModelRegistration hercules_model("hercules", [](const DeviceConfig &c) {

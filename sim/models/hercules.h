@@ -30,7 +30,7 @@ class Hercules : public Mda {
     explicit Hercules(Model model, bool printer = true)
         : Mda(Crtc6845::Kind::Hitachi, 0x10000, 16000000, printer), model_(model) {}
     std::string describe() const override;
-    std::vector<MemRange> mem_ranges() const override;
+    MemRanges mem_ranges() const override;
     void reset() override;
 
     uint8_t config() const { return config_; }

@@ -33,9 +33,10 @@ class Mda : public Device {
     explicit Mda(bool printer = true) : Mda(Crtc6845::Kind::Motorola, 0x1000, 16257000, printer) {}
     std::string describe() const override { return "mda"; }
     std::vector<IoRange> io_ranges() const override { return {{0x3B0, 16}}; }
-    std::vector<MemRange> mem_ranges() const override { return {{0xB0000, 0x8000}}; }
+    MemRanges mem_ranges() const override { return {{0xB0000, 0x8000}}; }
     uint8_t mem_read(uint32_t addr) override { return mem_[(addr - 0xB0000) % mem_.size()]; }
     void mem_write(uint32_t addr, uint8_t v) override { mem_[(addr - 0xB0000) % mem_.size()] = v; }
+    uint8_t *mem_direct(uint32_t addr) override { return &mem_[(addr - 0xB0000) % mem_.size()]; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

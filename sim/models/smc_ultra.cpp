@@ -89,6 +89,7 @@ void SmcUltra::reset() {
 
     nic_.reset();
     update_irq();
+    memory_map_changed();
 }
 
 uint8_t SmcUltra::in8(uint16_t port) {
@@ -108,6 +109,7 @@ void SmcUltra::out8(uint16_t port, uint8_t v) {
     case kControl:
         regs_[kControl] = v;
         nic_.set_reset(v & kReset);
+        memory_map_changed();
         break;
     case kIcr:
         regs_[kIcr] = v | kBit16;
@@ -125,6 +127,7 @@ void SmcUltra::out8(uint16_t port, uint8_t v) {
         if (regs_[kHwr] & kSwitchSet) {
             alt_[off - 8] = v;
             update_irq();
+            memory_map_changed();
         }
         break;
     }
@@ -154,13 +157,17 @@ uint32_t SmcUltra::mem_size() const {
 
 // The shared memory answers while the control register enables it, unless
 // the board runs in programmed-I/O mode.
-std::vector<MemRange> SmcUltra::mem_ranges() const {
+MemRanges SmcUltra::mem_ranges() const {
     if (!(regs_[kControl] & kMemEnable) || alt_[kPio - 8]) return {};
     return {{mem_base(), mem_size()}};
 }
 
 uint8_t SmcUltra::mem_read(uint32_t addr) {
     return ram_[(addr - mem_base()) % kLocalMemory];
+}
+
+uint8_t *SmcUltra::mem_direct(uint32_t addr) {
+    return &ram_[(addr - mem_base()) % kLocalMemory];
 }
 
 void SmcUltra::mem_write(uint32_t addr, uint8_t v) {

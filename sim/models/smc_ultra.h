@@ -72,7 +72,8 @@ class SmcUltra : public Device {
     std::vector<IoRange> io_ranges() const override { return {{s_.port, 32}}; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
-    std::vector<MemRange> mem_ranges() const override;
+    MemRanges mem_ranges() const override;
+    uint8_t *mem_direct(uint32_t addr) override;
     uint8_t mem_read(uint32_t addr) override;
     void mem_write(uint32_t addr, uint8_t value) override;
     void reset() override;

@@ -40,10 +40,16 @@ class Vga : public Device {
     std::vector<IoRange> io_ranges() const override {
         return {{0x3C0, 16}, {0x3D4, 2}, {0x3DA, 1}};
     }
+    // Its ports in either block: bit 0 of the miscellaneous output moves
+    // the CRT controller and input status 1.
+    std::vector<IoRange> decode_ranges() const override {
+        return {{0x3B4, 2}, {0x3BA, 1}, {0x3C0, 16}, {0x3D4, 2}, {0x3DA, 1}};
+    }
     bool decodes(uint16_t port, Dir dir) const override;
-    std::vector<MemRange> mem_ranges() const override { return {{0xB8000, 0x8000}}; }
+    MemRanges mem_ranges() const override { return {{0xB8000, 0x8000}}; }
     uint8_t mem_read(uint32_t addr) override { return mem_[addr - 0xB8000]; }
     void mem_write(uint32_t addr, uint8_t v) override { mem_[addr - 0xB8000] = v; }
+    uint8_t *mem_direct(uint32_t addr) override { return &mem_[addr - 0xB8000]; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;

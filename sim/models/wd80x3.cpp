@@ -109,6 +109,7 @@ void Wd80x3::reset() {
     msr_ = uint8_t((c_.mem >> 13) & kMsrAddress);
     laar_ = uint8_t((c_.mem >> 19) & kLaarAddress);
     icr_ = irr_ = 0;
+    memory_map_changed();
 }
 
 uint8_t Wd80x3::read_register(unsigned reg) const {
@@ -151,6 +152,7 @@ void Wd80x3::write_register(unsigned reg, uint8_t v) {
     case kMsr:
         msr_ = v;
         nic_.set_reset(v & kMsrReset);
+        memory_map_changed();
         break;
     case kIcr:
         icr_ = v;
@@ -160,6 +162,7 @@ void Wd80x3::write_register(unsigned reg, uint8_t v) {
         break;
     case kLaar:
         if (c_.model == Model::Wd8013) laar_ = v;
+        memory_map_changed();
         break;
     default:
         break;
@@ -189,7 +192,7 @@ uint32_t Wd80x3::mem_base() const {
     return uint32_t(laar_ & kLaarAddress) << 19 | low;
 }
 
-std::vector<MemRange> Wd80x3::mem_ranges() const {
+MemRanges Wd80x3::mem_ranges() const {
     bool on = is_old(c_) || c_.model == Model::Pdi8023 || (msr_ & kMsrEnable);
     if (!on) return {};
     return {{mem_base(), uint32_t(ram_.size())}};

@@ -75,7 +75,8 @@ class Wd80x3 : public Device {
     std::vector<IoRange> io_ranges() const override { return {{c_.port, 0x20}}; }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
-    std::vector<MemRange> mem_ranges() const override;
+    MemRanges mem_ranges() const override;
+    uint8_t *mem_direct(uint32_t addr) override { return &ram_[addr - mem_base()]; }
     uint8_t mem_read(uint32_t addr) override;
     void mem_write(uint32_t addr, uint8_t value) override;
     void reset() override;

@@ -31,10 +31,17 @@ size_t state_size() {
 }
 
 // The state as the loader left it: taken before main, before any of the
-// program's code can have run.
+// program's code can have run. A link that did not gather the program's
+// state (the link script missing, or its patterns no longer naming the
+// program's objects) would run every census from the last one's state.
 struct LoadImage {
     std::vector<char> bytes;
     LoadImage() : bytes(state_size()) {
+        const char *probe = reinterpret_cast<const char *>(&irqprobe_depth);
+        if (probe < __vantorel_state_start || probe >= __vantorel_state_end) {
+            std::fprintf(stderr, "vantorel: the program's state was not gathered at link time\n");
+            std::abort();
+        }
         copy_state(bytes.data(), __vantorel_state_start, bytes.size());
     }
 };

@@ -1,0 +1,202 @@
+#include "bus.h"
+
+#include <algorithm>
+
+namespace sim {
+
+Bus::Bus() : ram_(kRam, 0), pages_(kPages) {}
+
+void Bus::fit(Device &d) {
+    devices_.push_back(&d);
+    ports_dirty_ = memory_dirty_ = true;
+}
+
+// --- ports -------------------------------------------------------------------
+
+// Ports are taken in pages of 256 by their high byte. For a board that
+// compares A0-A9 (or fewer lines) page h looks as page h & 3 does; only the
+// pages that a board with a wider decoder reaches need a table of their own.
+void Bus::build_port_table() {
+    ports_dirty_ = false;
+    struct Reach {
+        Device *dev;
+        uint16_t mask;
+        std::vector<IoRange> ranges;
+    };
+    std::vector<Reach> reach;
+    std::array<bool, 256> own{true, true, true, true};
+    for (Device *d : devices_) {
+        reach.push_back({d, d->port_mask(), d->decode_ranges()});
+        const Reach &r = reach.back();
+        if (r.mask <= 0x3FF) continue;
+        for (const IoRange &range : r.ranges)
+            for (uint32_t q = range.first; q < uint32_t(range.first) + range.count && q <= r.mask;
+                 q++)
+                for (uint32_t p = q; p <= 0xFFFF; p += uint32_t(r.mask) + 1)
+                    own[p >> 8] = true;
+    }
+
+    port_pages_.clear();
+    candidates_.clear();
+    for (int h = 0; h < 256; h++) {
+        if (!own[h]) {
+            page_of_port_[h] = page_of_port_[h & 3];
+            continue;
+        }
+        page_of_port_[h] = uint16_t(port_pages_.size());
+        PortPage &page = port_pages_.emplace_back();
+        for (int l = 0; l < 256; l++) {
+            uint16_t port = uint16_t(h << 8 | l);
+            page[l].begin = uint32_t(candidates_.size());
+            for (const Reach &r : reach) {
+                uint16_t local = port & r.mask;
+                for (const IoRange &range : r.ranges)
+                    if (range.contains(local)) {
+                        candidates_.push_back({r.dev, r.mask});
+                        break;
+                    }
+            }
+            page[l].count = uint32_t(candidates_.size()) - page[l].begin;
+        }
+    }
+    read_drivers_.reserve(devices_.size());
+}
+
+template <class F> void Bus::for_decoding(uint16_t port, Dir dir, F &&f) {
+    const Span &s = candidates(port);
+    for (uint32_t i = s.begin; i < s.begin + s.count; i++) {
+        const Candidate &c = candidates_[i];
+        uint16_t local = port & c.mask;
+        if (c.dev->decodes(local, dir)) f(c, local);
+    }
+}
+
+// Every board that drove the cycle learns what the bus settled on, however
+// many there were (a dozen cards may contend on one ID port).
+uint8_t Bus::read8(uint16_t port) {
+    uint8_t value = 0xFF;
+    read_drivers_.clear();
+    for_decoding(port, Dir::Read, [&](const Candidate &c, uint16_t local) {
+        value &= c.dev->in8(local);
+        read_drivers_.push_back(c);
+    });
+    for (const Candidate &c : read_drivers_)
+        c.dev->bus_read_done(port & c.mask, value);
+    return value;
+}
+
+void Bus::write8(uint16_t port, uint8_t value) {
+    for_decoding(port, Dir::Write,
+                 [&](const Candidate &c, uint16_t local) { c.dev->out8(local, value); });
+}
+
+bool Bus::wide(uint16_t port, Dir dir) {
+    if (port & 1) return false;
+    bool wide = false;
+    for_decoding(port, dir, [&](const Candidate &c, uint16_t local) {
+        wide = wide || c.dev->decodes16(local);
+    });
+    return wide;
+}
+
+// In a 16-bit cycle a board that decodes the port but answers only byte
+// cycles still drives and takes the low data lines.
+uint16_t Bus::read16(uint16_t port) {
+    uint16_t value = 0xFFFF;
+    read_drivers_.clear();
+    for_decoding(port, Dir::Read, [&](const Candidate &c, uint16_t local) {
+        if (c.dev->decodes16(local)) {
+            value &= c.dev->in16(local);
+        } else {
+            value &= uint16_t(0xFF00 | c.dev->in8(local));
+            read_drivers_.push_back(c);
+        }
+    });
+    for (const Candidate &c : read_drivers_)
+        c.dev->bus_read_done(port & c.mask, uint8_t(value));
+    return value;
+}
+
+void Bus::write16(uint16_t port, uint16_t value) {
+    for_decoding(port, Dir::Write, [&](const Candidate &c, uint16_t local) {
+        if (c.dev->decodes16(local))
+            c.dev->out16(local, value);
+        else
+            c.dev->out8(local, uint8_t(value));
+    });
+}
+
+// --- memory ------------------------------------------------------------------
+
+void Bus::build_memory_map() {
+    memory_dirty_ = false;
+    std::vector<At> &at = at_;
+    at.clear();
+    for (Device *d : devices_)
+        for (const MemRange &r : d->mem_ranges()) {
+            // Conventional memory is the system board's; what lies above
+            // the first megabyte is never addressed.
+            uint64_t first = std::max<uint64_t>(r.first, kRam);
+            uint64_t end = std::min<uint64_t>(uint64_t(r.first) + r.count, 0x100000);
+            for (uint64_t a = first >> kPageBits << kPageBits; a < end; a += 1u << kPageBits)
+                at.push_back({uint32_t(a >> kPageBits), uint32_t(at.size()), {d, r}});
+        }
+    // By page, the boards of a page in decoding order. (A stable sort would
+    // take a buffer of its own.)
+    std::sort(at.begin(), at.end(), [](const At &a, const At &b) {
+        return a.page != b.page ? a.page < b.page : a.order < b.order;
+    });
+
+    mapped_.clear();
+    for (uint32_t p = 0; p < kPages; p++)
+        pages_[p] = {p < kRam >> kPageBits ? ram_.data() + (p << kPageBits) : nullptr, {}};
+    for (size_t i = 0; i < at.size();) {
+        Page &page = pages_[at[i].page];
+        page.boards.begin = uint32_t(mapped_.size());
+        size_t j = i;
+        for (; j < at.size() && at[j].page == at[i].page; j++)
+            mapped_.push_back(at[j].m);
+        page.boards.count = uint32_t(j - i);
+        uint32_t base = at[i].page << kPageBits;
+        const MemRange &r = at[i].m.range;
+        if (page.boards.count == 1 && r.first <= base &&
+            uint64_t(base) + (1u << kPageBits) <= uint64_t(r.first) + r.count)
+            page.direct = at[i].m.dev->mem_direct(base);
+        i = j;
+    }
+}
+
+// Where several boards map one address, a read is the AND of what they
+// drive; absent memory reads 0xFF.
+uint8_t Bus::mem_read8(uint32_t addr) {
+    addr &= 0xFFFFF;
+    Page &p = page(addr);
+    if (p.direct) return p.direct[addr & ((1u << kPageBits) - 1)];
+    uint8_t value = 0xFF;
+    for (uint32_t i = p.boards.begin; i < p.boards.begin + p.boards.count; i++)
+        if (mapped_[i].range.contains(addr)) value &= mapped_[i].dev->mem_read(addr);
+    return value;
+}
+
+void Bus::mem_write8(uint32_t addr, uint8_t value) {
+    addr &= 0xFFFFF;
+    Page &p = page(addr);
+    if (p.direct) {
+        p.direct[addr & ((1u << kPageBits) - 1)] = value;
+        return;
+    }
+    for (uint32_t i = p.boards.begin; i < p.boards.begin + p.boards.count; i++)
+        if (mapped_[i].range.contains(addr)) mapped_[i].dev->mem_write(addr, value);
+}
+
+bool Bus::board_memory_at(uint32_t addr) {
+    addr &= 0xFFFFF;
+    Page &p = page(addr);
+    if (addr < kRam) return false;
+    if (p.direct) return true;
+    for (uint32_t i = p.boards.begin; i < p.boards.begin + p.boards.count; i++)
+        if (mapped_[i].range.contains(addr)) return true;
+    return false;
+}
+
+} // namespace sim

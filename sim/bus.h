@@ -1,0 +1,106 @@
+// The ISA bus and the memory map: which boards take part in each I/O
+// cycle and answer each memory address, and the 640 KB of RAM.
+//
+// A read cycle is the AND of what every board that decodes the port drives
+// (a line reads 0 when any of them pulls it low, 1 when nobody drives it);
+// a write reaches every board that decodes the port. Each board sees the
+// port through its own decoder (port & its mask), so a board that compares
+// only A0-A9 takes part at every alias of its ports.
+//
+// The boards that may take part at a port are listed in a table per port,
+// built once the boards are fitted: a board's fixed ranges, and for a board
+// whose decoding changes at run time every port it may ever decode. Each
+// board listed is still asked whether it decodes the port now. The memory
+// map is a table of 256-byte pages: RAM, and pages that one board maps as
+// a plain buffer, are read and written directly; the other pages list the
+// boards that map part of them. A board whose mapping changes says so, and
+// the map is built again before the next memory access.
+#pragma once
+
+#include "device.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+class Bus {
+  public:
+    Bus();
+
+    // Fits a device: it takes part in cycles after those fitted before it.
+    void fit(Device &d);
+    // A board's memory mapping has changed.
+    void memory_map_changed() { memory_dirty_ = true; }
+    // Builds the tables now, rather than at the first access after a board
+    // was fitted.
+    void prepare() {
+        if (ports_dirty_) build_port_table();
+        if (memory_dirty_) build_memory_map();
+    }
+
+    // One byte or word cycle, without its time on the clock.
+    uint8_t read8(uint16_t port);
+    void write8(uint16_t port, uint8_t value);
+    // Whether a board that decodes the even port takes a 16-bit cycle there.
+    bool wide(uint16_t port, Dir dir);
+    uint16_t read16(uint16_t port);
+    void write16(uint16_t port, uint16_t value);
+
+    uint8_t mem_read8(uint32_t addr);
+    void mem_write8(uint32_t addr, uint8_t value);
+    // Whether any board maps `addr` now.
+    bool board_memory_at(uint32_t addr);
+
+  private:
+    struct Candidate {
+        Device *dev;
+        uint16_t mask; // the board's decoder: it sees port & mask
+    };
+    struct Span {
+        uint32_t begin = 0, count = 0;
+    };
+    using PortPage = std::array<Span, 256>;
+    struct Mapped {
+        Device *dev;
+        MemRange range;
+    };
+    struct Page {
+        uint8_t *direct = nullptr; // the page's first byte, when read directly
+        Span boards;               // else the boards that map part of it
+    };
+    static constexpr uint32_t kRam = 0xA0000, kPageBits = 8, kPages = 0x100000 >> kPageBits;
+
+    const Span &candidates(uint16_t port) {
+        if (ports_dirty_) build_port_table();
+        return port_pages_[page_of_port_[port >> 8]][port & 0xFF];
+    }
+    Page &page(uint32_t addr) {
+        if (memory_dirty_) build_memory_map();
+        return pages_[(addr & 0xFFFFF) >> kPageBits];
+    }
+    template <class F> void for_decoding(uint16_t port, Dir dir, F &&f);
+    void build_port_table();
+    void build_memory_map();
+
+    std::vector<Device *> devices_; // in decoding order
+    std::vector<uint8_t> ram_;
+
+    bool ports_dirty_ = true;
+    std::array<uint16_t, 256> page_of_port_{}; // by high byte: index in port_pages_
+    std::vector<PortPage> port_pages_;
+    std::vector<Candidate> candidates_;
+    std::vector<Candidate> read_drivers_; // boards driving the current read cycle
+
+    bool memory_dirty_ = true;
+    std::vector<Page> pages_;
+    std::vector<Mapped> mapped_;
+    struct At {
+        uint32_t page, order;
+        Mapped m;
+    };
+    std::vector<At> at_; // kept, so that building the map again does not allocate
+};
+
+} // namespace sim
