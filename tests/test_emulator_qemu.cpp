@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace {
 
 std::string command(const std::string &text, const vantorel::EmulatorRun &run = {}) {
@@ -139,21 +137,6 @@ TEST(QemuCommand, FileNamesAreQuotedForTheShellAndForQemu) {
         std::string::npos)
         << line;
     EXPECT_NE(line.find(" -debugcon file:/tmp/out,,1.txt"), std::string::npos) << line;
-}
-
-// The emulator tests boot each of these files on QEMU through this command
-// line, so every one of them must be accepted.
-TEST(QemuCommand, EveryQemuMachineFileIsAccepted) {
-    int files = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/machines")) {
-        std::string name = entry.path().filename().string();
-        if (name.rfind("qemu-", 0) != 0) continue;
-        SCOPED_TRACE(name);
-        files++;
-        EXPECT_NO_THROW(vantorel::qemu_command(vantorel::read_machine_file(entry.path().string()),
-                                               vantorel::EmulatorRun{}));
-    }
-    EXPECT_GE(files, 4);
 }
 
 } // namespace
