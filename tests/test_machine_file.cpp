@@ -358,6 +358,44 @@ TEST(MachineFile, LongWordsAreShortened) {
     }
 }
 
+// What used to crash the reader or cost it gigabytes: keys and table
+// headers of tens of thousands of parts (the TOML library recursed once a
+// part), and a word of megabytes to find the nearest name for.
+TEST(MachineFile, HugeInputsAreRefusedWithLittleWork) {
+    std::string parts;
+    for (int i = 0; i < 40000; i++)
+        parts += "a.";
+    parts += "a";
+    const std::string texts[] = {
+        parts + " = 1\n",
+        "[" + parts + "]\n",
+        "[[device]]\ntype = \"" + std::string(10 << 20, 'x') + "\"\n",
+    };
+    for (const std::string &text : texts) {
+        try {
+            parse_machine(text, "huge.toml");
+            ADD_FAILURE() << "accepted";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("huge.toml:", 0), 0u) << e.what();
+        }
+    }
+}
+
+// What the fuzzer found, kept: each file is refused or builds, and nothing
+// else happens.
+TEST(MachineFile, FuzzerFindingsAreRefusedOrBuild) {
+    for (auto &entry :
+         std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/tests/fuzz/found")) {
+        if (entry.path().extension() != ".toml") continue;
+        SCOPED_TRACE(entry.path().string());
+        try {
+            sim::Machine m;
+            build_machine(vantorel::read_machine_file(entry.path().string()), m);
+        } catch (const sim::ConfigError &) {
+        }
+    }
+}
+
 // A scratch file of the test's own, removed afterwards.
 struct ScratchFile {
     explicit ScratchFile(const std::string &text) {
