@@ -115,6 +115,10 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
         throw sim::ConfigError(file.name +
                                ": QEMU's ISA PC always has its keyboard controller and keyboard, "
                                "and the file lists none");
+    if (file.irq9_redirect)
+        throw sim::ConfigError(file.name + ": QEMU's BIOS ends IRQ 9 at both controllers itself, "
+                                           "where the AT BIOS passes it on to IRQ 2's handler: "
+                                           "the file must say irq9_redirect = false");
 
     std::string line;
     for (const std::string &a : args)
