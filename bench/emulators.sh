@@ -28,7 +28,7 @@ if command -v qemu-system-i386 >/dev/null 2>&1; then
         i=0
         while [ $i -lt "$runs" ]; do
             t0=$(date +%s%N)
-            (run_qemu "$build/vantorel-test.img" "$machine" "$work/$name") >/dev/null
+            (run_qemu "$build/vantorel-test.img" "$machine" "$work/$name" "$build/vantorel") >/dev/null
             wall=$((($(date +%s%N) - t0) / 1000000))
             timed "QEMU $name" "$work/$name/debugcon.txt"
             i=$((i + 1))
@@ -39,13 +39,16 @@ else
 fi
 
 if command -v dosbox >/dev/null 2>&1; then
-    i=0
-    while [ $i -lt "$runs" ]; do
-        t0=$(date +%s%N)
-        (run_dosbox "$build/VTTEST.COM" "$work/dosbox") >/dev/null
-        wall=$((($(date +%s%N) - t0) / 1000000))
-        timed "DOSBox (hercules)" "$work/dosbox/c/OUT.TXT"
-        i=$((i + 1))
+    for machine in "$here"/../machines/dosbox-*.toml; do
+        name=$(basename "$machine" .toml)
+        i=0
+        while [ $i -lt "$runs" ]; do
+            t0=$(date +%s%N)
+            (run_dosbox "$build/VTTEST.COM" "$work/$name" "$here/../tests/emulators/$name.conf") >/dev/null
+            wall=$((($(date +%s%N) - t0) / 1000000))
+            timed "DOSBox $name" "$work/$name/c/OUT.TXT"
+            i=$((i + 1))
+        done
     done
 else
     echo "DOSBox is not installed"

@@ -1,9 +1,10 @@
 # Tests of the real-mode builds on emulators we did not write: DOSBox runs
-# the .COM, QEMU boots the floppy. Each test skips, with a message, where its
-# emulator is not installed. The configurations are the machine files
-# machines/qemu-*.toml and machines/dosbox-*.toml, each with its expected
-# census in tests/emulators/; the host vantorel turns each QEMU file into
-# QEMU's command line.
+# the .COM, QEMU and Bochs boot the floppy. Each test skips, with a message,
+# where its emulator is not installed. The configurations are the machine
+# files machines/qemu-*.toml, machines/bochs-*.toml and
+# machines/dosbox-*.toml, each with its expected census in tests/emulators/;
+# the host vantorel turns each QEMU and Bochs file into QEMU's command line
+# or Bochs's configuration.
 set(EMU_DIR ${CMAKE_SOURCE_DIR}/tests/emulators)
 set(EMU_WORK ${CMAKE_BINARY_DIR}/emulators)
 
@@ -42,6 +43,9 @@ emulator_tests(dosbox.sh "dosbox-*.toml" ${VANTOREL_COM} ${VANTOREL_TEST_COM})
 # QEMU boots the test build of the floppy, which ends the run through
 # QEMU's exit device.
 emulator_tests(qemu.sh "qemu-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
+# Bochs boots the test build of the floppy; the run ends once the census is
+# complete.
+emulator_tests(bochs.sh "bochs-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
 
 # IRQ 9's vector left empty by the BIOS, with QEMU's NE2000 on IRQ 9: the
 # card's interrupt must leave nothing in service, so the serial port probed
@@ -65,8 +69,10 @@ list(APPEND EMU_TESTS qemu_key_restarts)
 
 # The emulator check users run, scripts/check-emulator.sh, with the floppy as
 # users get it.
-add_test(NAME check_emulator_qemu
-  COMMAND sh ${EMU_DIR}/check_emulator.sh ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-          ${EMU_WORK}/check_emulator_qemu)
-list(APPEND EMU_TESTS check_emulator_qemu)
+foreach(emulator qemu bochs)
+  add_test(NAME check_emulator_${emulator}
+    COMMAND sh ${EMU_DIR}/check_emulator.sh ${emulator} ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+            ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
+  list(APPEND EMU_TESTS check_emulator_${emulator})
+endforeach()
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

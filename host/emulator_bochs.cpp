@@ -1,11 +1,240 @@
+// The Bochs configuration for a machine file. Debian's Bochs has its
+// debugger compiled in and no display without a window or a terminal, so
+// the configuration asks for the text display (run Bochs on a
+// pseudo-terminal, with an -rc file that tells the debugger to continue);
+// what the program writes to port 0xE9 arrives on Bochs's standard output,
+// so the run's debug console file is not named here. Bochs writes its log
+// and the null network driver's packet logs into the directory it runs in.
 #include "host/emulator.h"
+
+#include "host/schema.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace vantorel {
 
-// Placeholder until the Bochs configuration is written: refuses every
-// machine.
-std::string bochs_config(const MachineFile &file, const EmulatorRun &) {
-    throw sim::ConfigError(file.name + ": the Bochs configuration is not built yet");
+namespace {
+
+// A port that Bochs keeps at one base and one line.
+struct Slot {
+    uint16_t port;
+    int irq;
+    const char *name;
+};
+
+// Bochs's serial and parallel ports sit at the customary bases on their
+// customary lines; neither can be moved.
+constexpr Slot kSerial[] = {
+    {0x3F8, 4, "com1"}, {0x2F8, 3, "com2"}, {0x3E8, 4, "com3"}, {0x2E8, 3, "com4"}};
+constexpr Slot kParallel[] = {{0x378, 7, "parport1"}, {0x278, 5, "parport2"}};
+constexpr size_t kNe2000Cards = 4;
+
+// Bochs's device for the ports no other device takes answers 0x00 at
+// 0x2E0-0x2EF, where nothing is fitted; elsewhere it floats to 0xFF.
+constexpr int kZerosPort = 0x2E0, kZerosCount = 16;
+
+// What holds a line on Bochs's own system board; a network card on any of
+// them stops Bochs at start. (The serial ports hold their lines too; a
+// parallel port does not.)
+const char *board_line(int irq) {
+    switch (irq) {
+    case 0:
+        return "the timer";
+    case 1:
+        return "the keyboard controller";
+    case 6:
+        return "the floppy controller";
+    case 8:
+        return "the real-time clock";
+    case 12:
+        return "the PS/2 mouse port";
+    case 13:
+        return "the coprocessor";
+    default:
+        return nullptr;
+    }
+}
+
+template <size_t N> std::string bases(const Slot (&slots)[N]) {
+    std::string text;
+    for (size_t i = 0; i < N; i++)
+        text += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + hex(slots[i].port);
+    return text;
+}
+
+// The station address as Bochs writes it.
+std::string mac_text(const sim::DeviceConfig &c) {
+    sim::Mac m = c.mac("mac");
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4],
+                  m[5]);
+    return buf;
+}
+
+// The port Bochs fixes for a serial or parallel board, or a refusal.
+template <size_t N>
+const Slot &fixed_slot(const sim::DeviceConfig &c, const Slot (&slots)[N], const char *what) {
+    for (const Slot &s : slots)
+        if (s.port == c.integer("port")) return s;
+    c.fail("port", std::string("Bochs has ") + what + " only at " + bases(slots));
+}
+
+} // namespace
+
+std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
+    if (run.image.find_first_of("\"\n") != std::string::npos)
+        throw sim::ConfigError(run.image + ": Bochs cannot name a floppy image with a quote or a " +
+                               "line break in its name");
+
+    if (!file.irq9_redirect)
+        throw sim::ConfigError(file.name + ": Bochs's BIOS passes IRQ 9 on to IRQ 2's handler, as "
+                                           "the AT BIOS does: the file cannot say irq9_redirect = "
+                                           "false");
+    bool vga = false, keyboard = false;
+    bool serial[std::size(kSerial)] = {}, parallel[std::size(kParallel)] = {};
+    std::vector<const sim::DeviceConfig *> cards;
+    // Which of 0x2E0-0x2EF the file describes: Bochs's own answer there, or
+    // a board's.
+    bool zeros_described[kZerosCount] = {};
+    auto describe_zeros = [&](int64_t port, int64_t count) {
+        for (int64_t p = port; p < port + count; p++)
+            if (p >= kZerosPort && p < kZerosPort + kZerosCount)
+                zeros_described[p - kZerosPort] = true;
+    };
+    for (const sim::DeviceConfig &c : file.devices) {
+        const std::string &type = c.type();
+        if (type != "fixed") check_emulator_decoding(c, file, "Bochs");
+        if (type == "vga") {
+            if (vga) c.fail("", "Bochs has one VGA only");
+            check_emulator_keys(c, "Bochs", {}, {});
+            vga = true;
+        } else if (type == "keyboard") {
+            if (keyboard) c.fail("", "Bochs has one keyboard controller only");
+            check_emulator_keys(c, "Bochs", {},
+                                {{"irq", int64_t(1), "Bochs's keyboard controller is on IRQ 1"},
+                                 {"echo", true, "Bochs's keyboard always answers"},
+                                 {"echo_ack", false, "Bochs's keyboard echoes 0xEE"}});
+            keyboard = true;
+        } else if (type == "uart") {
+            const Slot &s = fixed_slot(c, kSerial, "serial ports");
+            if (c.integer("irq") != s.irq)
+                c.fail("irq", "Bochs's serial port at " + hex(s.port) + " is on IRQ " +
+                                  std::to_string(s.irq));
+            check_emulator_keys(
+                c, "Bochs", {"port", "irq"},
+                {{"model", std::string("16550A"), "Bochs's UARTs are 16550As"},
+                 {"loopback", true, "Bochs's UARTs echo the modem lines in loopback"}});
+            bool &taken = serial[&s - kSerial];
+            if (taken) c.fail("port", "a second serial port at " + hex(s.port));
+            taken = true;
+            describe_zeros(s.port, 8);
+        } else if (type == "parallel") {
+            const Slot &s = fixed_slot(c, kParallel, "parallel ports");
+            // Control bit 5 turns Bochs's data port to input, where it reads
+            // 0xFF with nothing on the cable, as on a PS/2-style port.
+            check_emulator_keys(
+                c, "Bochs", {"port"},
+                {{"stuck_high", int64_t(0), "Bochs's parallel ports have no stuck lines"},
+                 {"stuck_low", int64_t(0), "Bochs's parallel ports have no stuck lines"},
+                 {"bidirectional", true, "Bochs's parallel ports are bidirectional"}});
+            bool &taken = parallel[&s - kParallel];
+            if (taken) c.fail("port", "a second parallel port at " + hex(s.port));
+            taken = true;
+        } else if (type == "ne2000") {
+            if (cards.size() == kNe2000Cards)
+                c.fail("", "Bochs has at most " + std::to_string(kNe2000Cards) + " NE2000 cards");
+            // Bochs's controller reads 0xFF at the registers National's
+            // DP8390 leaves reserved.
+            check_emulator_keys(
+                c, "Bochs", {"port", "irq", "mac"},
+                {{"signature", true, "Bochs's NE2000 PROM always holds the signature"}});
+            cards.push_back(&c);
+            describe_zeros(c.integer("port"), 32);
+        } else if (type == "fixed") {
+            int64_t port = c.integer("port"), count = c.integer("count");
+            if (port < kZerosPort || port + count > kZerosPort + kZerosCount ||
+                c.integer("value") != 0)
+                c.fail("", "Bochs answers with a constant only at 0x2E0-0x2EF, with 0x00");
+            describe_zeros(port, count);
+        } else {
+            const TypeSpec *spec = find_type(type);
+            c.fail("", "Bochs has no " + (spec ? spec->help : "board of this type"));
+        }
+    }
+    for (int i = 0; i < kZerosCount; i++)
+        if (!zeros_described[i])
+            throw sim::ConfigError(
+                file.name + ": Bochs answers 0x00 at " + hex(kZerosPort + i) +
+                ", where the file lists nothing: describe 0x2E0-0x2EF with a fixed device "
+                "(value = 0x00)");
+
+    // Bochs gives a line to one device only: a network card may not share
+    // one with the system board, a serial port or another card.
+    const char *holder[16] = {};
+    for (size_t i = 0; i < std::size(kSerial); i++)
+        if (serial[i]) holder[kSerial[i].irq] = "a serial port";
+    std::string card_lines;
+    for (size_t i = 0; i < cards.size(); i++) {
+        const sim::DeviceConfig &c = *cards[i];
+        int irq = int(c.integer("irq"));
+        if (irq == 2)
+            c.fail("irq", "Bochs raises line 2 at the master controller's cascade input, where an "
+                          "AT's slot wires it to IRQ 9; write irq = 9");
+        if (const char *board = board_line(irq))
+            c.fail("irq", "IRQ " + std::to_string(irq) + " belongs to " + board + " in Bochs");
+        if (holder[irq])
+            c.fail("irq", "IRQ " + std::to_string(irq) + " is taken by " + holder[irq] +
+                              ", and Bochs gives a line to one device only");
+        holder[irq] = "another NE2000";
+        card_lines += "ne2k: card=" + std::to_string(i) +
+                      ", enabled=1, type=isa, ioaddr=" + hex(c.integer("port")) +
+                      ", irq=" + std::to_string(irq) + ", mac=" + mac_text(c) + ", ethmod=null\n";
+    }
+
+    if (!vga)
+        throw sim::ConfigError(file.name + ": Bochs always has its VGA: the file must list it");
+    if (!keyboard)
+        throw sim::ConfigError(file.name +
+                               ": Bochs always has its keyboard controller: the file must list it");
+
+    std::string text = "# Bochs, for the machine of " + file.name + "\n";
+    // The machine: the BIOS and VGA BIOS that Debian packages, 4 MB, no PCI
+    // bus, no hard disk controllers (they would take IRQ 14 and 15 and ports
+    // the file does not list), the plain VGA without Bochs's own extension
+    // registers, no game port and no speaker.
+    text += "megs: 4\n"
+            "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
+            "vgaromimage: file=/usr/share/vgabios/vgabios.bin\n"
+            "pci: enabled=0\n"
+            "vga: extension=none\n"
+            "ata0: enabled=0\n"
+            "ata1: enabled=0\n"
+            "plugin_ctrl: gameport=0, speaker=0\n";
+    text += "floppya: 1_44=\"" + run.image +
+            "\", status=inserted\n"
+            "boot: floppy\n";
+    // Running it: the text display, port 0xE9 to standard output, the
+    // emulated clock free of the host's and starting at a fixed date, so
+    // that runs are alike and as fast as the host allows; a panic ends
+    // Bochs.
+    text += "display_library: term\n"
+            "port_e9_hack: enabled=1\n"
+            "clock: sync=none, time0=946684800\n"
+            "log: bochs.log\n"
+            "debugger_log: /dev/null\n"
+            "panic: action=fatal\n"
+            "error: action=report\n"
+            "info: action=report\n";
+    // Bochs enables com1 and parport1 unless told otherwise.
+    for (size_t i = 0; i < std::size(kSerial); i++)
+        text +=
+            std::string(kSerial[i].name) + ": enabled=" + (serial[i] ? "1, mode=null" : "0") + "\n";
+    for (size_t i = 0; i < std::size(kParallel); i++)
+        text += std::string(kParallel[i].name) + ": enabled=" + (parallel[i] ? "1" : "0") + "\n";
+    return text + card_lines;
 }
 
 } // namespace vantorel

@@ -18,20 +18,6 @@ namespace vantorel {
 
 namespace {
 
-// A key of a board that QEMU does not let one set, and the one value QEMU's
-// board has.
-struct QemuFixes {
-    const char *key;
-    sim::DeviceConfig::Value value;
-    const char *refusal; // what is said when the file asks for another value
-};
-
-std::string hex(int64_t v) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%llX", (long long)v);
-    return buf;
-}
-
 // One word for a POSIX shell: as it is when it holds no character the shell
 // treats specially, otherwise in single quotes.
 std::string shell_word(const std::string &w) {
@@ -49,69 +35,6 @@ std::string option_path(const std::string &path) {
     for (char c : path)
         s += c == ',' ? std::string(",,") : std::string(1, c);
     return s;
-}
-
-sim::DeviceConfig::Value value_of(const sim::DeviceConfig &c, const KeySpec &k) {
-    switch (k.kind) {
-    case Kind::Integer:
-        return c.integer(k.name);
-    case Kind::Boolean:
-        return c.boolean(k.name);
-    default:
-        return c.string(k.name);
-    }
-}
-
-sim::DeviceConfig::Value default_of(const KeySpec &k) {
-    switch (k.kind) {
-    case Kind::Integer:
-        return k.default_int;
-    case Kind::Boolean:
-        return k.default_int != 0;
-    default:
-        return k.default_text;
-    }
-}
-
-std::string shown(const KeySpec &k, const sim::DeviceConfig::Value &v) {
-    if (auto *i = std::get_if<int64_t>(&v)) return k.hex ? hex(*i) : std::to_string(*i);
-    if (auto *b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    return "\"" + std::get<std::string>(v) + "\"";
-}
-
-// Refuses the board unless every key that QEMU does not take from the file
-// holds the value QEMU's board has: the one `fixes` names, or else the key's
-// default (a key the generator does not know is one QEMU cannot set).
-void check_keys(const sim::DeviceConfig &c, std::initializer_list<const char *> taken,
-                std::initializer_list<QemuFixes> fixes) {
-    const TypeSpec *spec = find_type(c.type());
-    if (!spec) c.fail("", "not a device type");
-    for (const KeySpec &k : spec->keys) {
-        bool from_file = false;
-        for (const char *t : taken)
-            from_file = from_file || k.name == t;
-        if (from_file || !c.has(k.name)) continue;
-        const QemuFixes *fix = nullptr;
-        for (const QemuFixes &f : fixes)
-            if (k.name == f.key) fix = &f;
-        sim::DeviceConfig::Value wanted = fix ? fix->value : default_of(k);
-        if (value_of(c, k) == wanted) continue;
-        c.fail(k.name,
-               fix ? std::string(fix->refusal) : "QEMU can build it only with " + shown(k, wanted));
-    }
-}
-
-// QEMU's boards compare all sixteen address lines, where a real ISA board
-// compares ten: a board the file lets decode ten cannot be built.
-void check_decoding(const sim::DeviceConfig &c, const MachineFile &file) {
-    if (on_system_board(c.type())) return;
-    if (c.has("address_bits")) {
-        if (c.integer("address_bits") != 16)
-            c.fail("address_bits", "QEMU's boards decode all sixteen address lines");
-    } else if (file.address_bits != 16) {
-        c.fail("", "QEMU's boards decode all sixteen address lines: the file must say "
-                   "address_bits = 16");
-    }
 }
 
 } // namespace
@@ -135,19 +58,20 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
     bool keyboard = false;
     for (const sim::DeviceConfig &c : file.devices) {
         const std::string &type = c.type();
-        if (type != "fixed") check_decoding(c, file);
+        if (type != "fixed") check_emulator_decoding(c, file, "QEMU");
         if (type == "vga") {
-            check_keys(c, {}, {});
+            check_emulator_keys(c, "QEMU", {}, {});
             add({"-vga", "std"});
         } else if (type == "keyboard") {
-            check_keys(c, {},
-                       {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
-                        {"echo", true, "QEMU's keyboard always answers"},
-                        {"echo_ack", false, "QEMU's keyboard answers the echo command with 0xEE"}});
+            check_emulator_keys(
+                c, "QEMU", {},
+                {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
+                 {"echo", true, "QEMU's keyboard always answers"},
+                 {"echo_ack", false, "QEMU's keyboard answers the echo command with 0xEE"}});
             keyboard = true;
         } else if (type == "uart") {
-            check_keys(
-                c, {"port", "irq"},
+            check_emulator_keys(
+                c, "QEMU", {"port", "irq"},
                 {{"model", std::string("16550A"), "QEMU has only 16550A UARTs"},
                  {"loopback", true, "QEMU's UARTs always echo the modem lines in loopback"}});
             std::string id = "serial" + std::to_string(++serial);
@@ -155,12 +79,13 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
                  "isa-serial,chardev=" + id + ",iobase=" + hex(c.integer("port")) +
                      ",irq=" + std::to_string(c.integer("irq"))});
         } else if (type == "parallel") {
-            check_keys(c, {"port"},
-                       {{"stuck_high", int64_t(0), "QEMU's parallel ports have no stuck lines"},
-                        {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"},
-                        {"bidirectional", true,
-                         "QEMU's parallel ports are bidirectional: control bit 5 turns the data "
-                         "port to input"}});
+            check_emulator_keys(
+                c, "QEMU", {"port"},
+                {{"stuck_high", int64_t(0), "QEMU's parallel ports have no stuck lines"},
+                 {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"},
+                 {"bidirectional", true,
+                  "QEMU's parallel ports are bidirectional: control bit 5 turns the data "
+                  "port to input"}});
             // QEMU takes the register from the low three bits of the port,
             // so at 0x3BC its data latch would be at 0x3B8.
             if (c.integer("port") % 8 != 0)
@@ -170,10 +95,11 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
             add({"-chardev", "null,id=" + id, "-device",
                  "isa-parallel,chardev=" + id + ",iobase=" + hex(c.integer("port"))});
         } else if (type == "ne2000") {
-            check_keys(c, {"port", "irq", "mac"},
-                       {{"signature", true, "QEMU's NE2000 PROM always holds the signature"},
-                        {"controller", std::string("rtl8029as"),
-                         "QEMU's NE2000 answers as an RTL8029AS"}});
+            check_emulator_keys(
+                c, "QEMU", {"port", "irq", "mac"},
+                {{"signature", true, "QEMU's NE2000 PROM always holds the signature"},
+                 {"controller", std::string("rtl8029as"),
+                  "QEMU's NE2000 answers as an RTL8029AS"}});
             std::string id = "net" + std::to_string(++net);
             add({"-netdev", "hubport,id=" + id + ",hubid=" + std::to_string(net), "-device",
                  "ne2k_isa,netdev=" + id + ",iobase=" + hex(c.integer("port")) +
@@ -189,6 +115,10 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
         throw sim::ConfigError(file.name +
                                ": QEMU's ISA PC always has its keyboard controller and keyboard, "
                                "and the file lists none");
+    if (file.irq9_redirect)
+        throw sim::ConfigError(file.name + ": QEMU's BIOS ends IRQ 9 at both controllers itself, "
+                                           "where the AT BIOS passes it on to IRQ 2's handler: "
+                                           "the file must say irq9_redirect = false");
 
     std::string line;
     for (const std::string &a : args)

@@ -164,6 +164,17 @@ std::vector<TypeSpec> build_types() {
         {"fixed",
          "ports answering a constant byte (a chipset's or an emulator's), writes ignored",
          {port(), count, byte("value", 0xFF, "the byte every read of the ports gives")}},
+        {"chaos",
+         "fault-injecting board: random answers and interrupts, never a real card",
+         {integer("seed", 0xFFFFFFFF, "where its random sequence starts"),
+          text("ports", 512,
+               "0x60-0x64, 0x100-0x3FF, 0x634-0x637, 0x654-0x657, 0xA79, 0x1F88-0x1F8B, 0x9A01",
+               "the ports it answers (the ports the census probes, by default)"),
+          choice("mode", {"random", "stuck-bits", "some-ports"},
+                 "random bytes; ports that hold what was written but with stuck bits; or "
+                 "random bytes at only some of its ports"),
+          with_default(integer("irq_rate", 1000000, "interrupt pulses a second"), 100),
+          text("irqs", 64, "3-7, 9-12, 14, 15", "the interrupt lines it pulses")}},
     };
 }
 
@@ -211,6 +222,13 @@ const KeySpec &address_bits_key() {
         k.values = {10, 16};
         return k;
     }();
+    return k;
+}
+
+const KeySpec &irq9_redirect_key() {
+    static const KeySpec k = boolean("irq9_redirect", true,
+                                     "the BIOS passes IRQ 9 on to IRQ 2's handler (INT 0Ah), as "
+                                     "the AT BIOS does");
     return k;
 }
 

@@ -120,6 +120,7 @@ class Machine {
 
     // BIOS data area tick word (0040:006C).
     uint32_t bios_ticks() { return bios_.ticks(); }
+    Bios &bios() { return bios_; }
     // A board's memory mapping has changed (Device::memory_map_changed).
     void memory_map_changed() { bus_.memory_map_changed(); }
 

@@ -50,9 +50,15 @@ static uint8_t cdu31a_read_result(int port) {
     return v;
 }
 
+/* The drive's identity strings are ASCII padded with blanks, a NUL ending
+ * one early; any other byte that is not printable becomes '?', so that what
+ * a faulty drive sends can neither break the report's line nor reach the
+ * screen as a control code. */
 static void cdu31a_read_string(int port, char *to, int len) {
-    for (int i = 0; i < len; i++)
-        to[i] = (char)cdu31a_read_result(port);
+    for (int i = 0; i < len; i++) {
+        uint8_t c = cdu31a_read_result(port);
+        to[i] = c == 0 || (c >= 0x20 && c < 0x7F) ? (char)c : '?';
+    }
     to[len] = 0;
 }
 

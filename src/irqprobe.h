@@ -9,12 +9,12 @@
 #include "machine/machine.h"
 
 typedef void (*irqprobe_callback)(int irq);
+typedef farptr irqprobe_oldhandler;
 
 /* Line 0 is the system timer's on every AT: no card can drive it. Its ticks
  * reach every callback about 18.2 times a second whatever the probe does,
  * so a callback that keeps a line for its device passes this one by. */
 static const int irqprobe_timer_irq = 0;
-typedef farptr irqprobe_oldhandler;
 
 /* Entries nested deeper than this chain no further. Real interrupts from
  * different lines nest a few deep at most; only a line that interrupts

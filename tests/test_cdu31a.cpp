@@ -107,6 +107,19 @@ TEST(Cdu31aProbe, StringsKeepTheirBlanksAndEndAtANul) {
         << d[0];
 }
 
+// A drive that sends control codes or bytes above 0x7E in its strings:
+// the report keeps one line per device and shows them as '?'.
+TEST(Cdu31aProbe, BytesThatAreNotPrintableAreShownAsQuestionMarks) {
+    test::Pc pc;
+    Cdu31a::Identity id = kSony;
+    id.vendor = "SO\nNY\x1B";
+    id.product = "CD\x7F\xFFROM";
+    pc.add<Cdu31a>(0x1F88, id);
+    auto d = probe(pc, 0x1F88);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_NE(d[0].find(";Product=CD??ROM         ;Vendor=SO?NY?  ;"), std::string::npos) << d[0];
+}
+
 struct BitsCase {
     uint8_t config1, config2;
     const char *props; // from "Volume ctrl" to "Loading"

@@ -191,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "address_bits = 12\n[[device]]\ntype = \"vga\"\n",
                 1,
                 {"'address_bits' = 12 is not one of 10, 16"}},
+        BadCase{"IRQ 9 redirection written as a string",
+                "irq9_redirect = \"no\"\n[[device]]\ntype = \"vga\"\n",
+                1,
+                {"'irq9_redirect' must be true or false, not a string"}},
         BadCase{"address lines written as string",
                 "[[device]]\ntype = \"parallel\"\nport = 0x378\naddress_bits = \"16\"\n",
                 4,
@@ -330,8 +334,8 @@ TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
     } catch (const sim::ConfigError &e) {
         // Refused only for what it is: keys that are not machine-file keys.
         EXPECT_EQ(std::string(e.what()),
-                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits' and "
-                  "[[device]] tables")
+                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits', "
+                  "'irq9_redirect' and [[device]] tables")
             << e.what();
     }
 }
@@ -350,6 +354,44 @@ TEST(MachineFile, LongWordsAreShortened) {
             std::string msg = e.what();
             EXPECT_LT(msg.size(), 400u);
             EXPECT_NE(msg.find("qqqq... (200000 characters)"), std::string::npos) << msg;
+        }
+    }
+}
+
+// What used to crash the reader or cost it gigabytes: keys and table
+// headers of tens of thousands of parts (the TOML library recursed once a
+// part), and a word of megabytes to find the nearest name for.
+TEST(MachineFile, HugeInputsAreRefusedWithLittleWork) {
+    std::string parts;
+    for (int i = 0; i < 40000; i++)
+        parts += "a.";
+    parts += "a";
+    const std::string texts[] = {
+        parts + " = 1\n",
+        "[" + parts + "]\n",
+        "[[device]]\ntype = \"" + std::string(10 << 20, 'x') + "\"\n",
+    };
+    for (const std::string &text : texts) {
+        try {
+            parse_machine(text, "huge.toml");
+            ADD_FAILURE() << "accepted";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind("huge.toml:", 0), 0u) << e.what();
+        }
+    }
+}
+
+// What the fuzzer found, kept: each file is refused or builds, and nothing
+// else happens.
+TEST(MachineFile, FuzzerFindingsAreRefusedOrBuild) {
+    for (auto &entry :
+         std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/tests/fuzz/found")) {
+        if (entry.path().extension() != ".toml") continue;
+        SCOPED_TRACE(entry.path().string());
+        try {
+            sim::Machine m;
+            build_machine(vantorel::read_machine_file(entry.path().string()), m);
+        } catch (const sim::ConfigError &) {
         }
     }
 }

@@ -49,6 +49,7 @@ const LoadImage load_image;
 
 sim::Machine *bound = nullptr;
 long alloc_count = 0, fail_from = 0;
+bool fail_only = false; // only allocation fail_from fails
 std::set<void *> heap;
 
 // The engine's entry points live in the program's segment.
@@ -94,6 +95,16 @@ int run_program() {
 void fail_allocations_from(long n) {
     alloc_count = 0;
     fail_from = n;
+    fail_only = false;
+}
+
+void fail_allocation(long n) {
+    fail_allocations_from(n);
+    fail_only = true;
+}
+
+long allocations() {
+    return alloc_count;
 }
 
 void release_heap() {
@@ -194,7 +205,9 @@ int vt_printf(const char *fmt, ...) {
 
 void *vt_malloc(size_t size) {
     ++simhost::alloc_count;
-    if (simhost::fail_from && simhost::alloc_count >= simhost::fail_from) return nullptr;
+    if (simhost::fail_from && (simhost::fail_only ? simhost::alloc_count == simhost::fail_from
+                                                  : simhost::alloc_count >= simhost::fail_from))
+        return nullptr;
     void *p = std::malloc(size ? size : 1);
     if (p) simhost::heap.insert(p);
     return p;

@@ -31,6 +31,10 @@ int run_program();
 // Heap of the program. From the nth allocation on (counting from 1 after
 // this call), every allocation fails; 0 makes them succeed again.
 void fail_allocations_from(long n);
+// Only the nth allocation fails.
+void fail_allocation(long n);
+// Allocations asked for since the last of the two calls above.
+long allocations();
 // Frees everything the program allocated, as DOS does when it ends.
 void release_heap();
 

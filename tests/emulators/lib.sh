@@ -29,6 +29,15 @@ program_output() {
         }' "$1"
 }
 
+# Shows the debug console of a run in WORK, and keeps the program's output
+# from it in WORK/report.txt.
+show_debug_console() {
+    echo "--- the debug console:"
+    cat "$1/debugcon.txt"
+    echo "---"
+    program_output "$1/debugcon.txt" >"$1/report.txt"
+}
+
 # Checks that every line of what an emulator captured ends in CR LF, as
 # DOS text files and the BIOS teletype need.
 check_crlf() {
@@ -264,4 +273,71 @@ CONF
     # The program's exit status, as DOS's errorlevel.
     [ "$(tr -d '\r\n ' <"$work/c/STATUS.TXT" 2>/dev/null)" = 0 ] ||
         fail "$name did not end with exit status 0"
+}
+
+# True once FILE holds the closing line of the census, written to its end.
+census_closed() {
+    grep -q "^vantorel: census complete" "$1" 2>/dev/null && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]
+}
+
+# Ends the Bochs of a run in WORK, if it still runs: Bochs takes SIGHUP as
+# the end of the simulation (SIGTERM it ignores); one that lingers is
+# killed.
+stop_bochs() {
+    bochs_pid=$(cat "$1/bochs.pid" 2>/dev/null) || return 0
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+        # Debian's bochs is a shell script that becomes bochs-bin.
+        case $(cat "/proc/$bochs_pid/comm" 2>/dev/null) in bochs | bochs-bin) ;; *) return 0 ;; esac
+        kill -HUP "$bochs_pid" 2>/dev/null
+        sleep 0.1
+    done
+    kill -KILL "$bochs_pid" 2>/dev/null
+}
+
+# Boots IMAGE on Bochs with the hardware of a machine file as HOST describes
+# it to Bochs (its --emulator bochs), in WORK; WORK/debugcon.txt gets what
+# the program wrote to port 0xE9. Debian's Bochs has its debugger compiled
+# in and no display without a window or a terminal: the debugger is told to
+# continue by an -rc file, and the text display is given a pseudo-terminal
+# of its own by script(1), so the run needs neither standard input nor a
+# terminal. Bochs writes port 0xE9 to its standard output, behind its own
+# banner and the debugger's first lines, none of which end in CR LF as every
+# line of the program does. Bochs has no exit device, and the floppy waits
+# for a key once the census is complete: Bochs is stopped once the closing
+# line is there, or by the watchdog after 60 s.
+run_bochs() {
+    image=$1 machine=$2 work=$3 host=$4
+    [ -x "$host" ] || fail "no host program $host"
+    command -v script >/dev/null 2>&1 || fail "script(1) is not installed (apt-get install bsdutils)"
+    rm -rf "$work"
+    mkdir -p "$work"
+    "$host" --emulator bochs --machine "$machine" >"$work/bochsrc" ||
+        fail "$machine cannot be built in Bochs"
+    case $image in /*) ;; *) image=$(pwd)/$image ;; esac
+    ln -sf "$image" "$work/vantorel.img"
+    echo c >"$work/debugger.rc"
+    (
+        cd "$work" || exit 1
+        # shellcheck disable=SC2016 # $$ is the inner shell's, which becomes Bochs
+        exec timeout -k 5 70 script -qfc \
+            'echo $$ >bochs.pid; exec bochs -q -f bochsrc -rc debugger.rc >bochs.out 2>bochs.err' \
+            /dev/null </dev/null >script.log 2>&1
+    ) &
+    runner=$!
+    deadline=$(($(date +%s) + 60))
+    watchdog=
+    until census_closed "$work/bochs.out"; do
+        kill -0 $runner 2>/dev/null || break
+        [ "$(date +%s)" -lt $deadline ] || { watchdog=1; break; }
+        sleep 0.05
+    done
+    stop_bochs "$work"
+    wait $runner
+    status=$?
+    awk 'started || /\r$/ { started = 1; print } /^vantorel: census complete/ { exit }' \
+        "$work/bochs.out" >"$work/debugcon.txt" 2>/dev/null
+    census_closed "$work/debugcon.txt" && return 0
+    [ -n "$watchdog" ] && fail "watchdog: the census did not complete within 60 s"
+    grep -a ">>PANIC<<" "$work/bochs.log" 2>/dev/null
+    fail "Bochs ended with status $status before the census completed; see $work/bochs.log and $work/bochs.err"
 }

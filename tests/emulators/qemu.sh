@@ -25,33 +25,26 @@ command -v qemu-system-i386 >/dev/null 2>&1 ||
 [ -f "$image" ] || fail "$image has not been built"
 [ -f "$machine" ] || fail "no machine file $machine"
 
-show() {
-    echo "--- the debug console:"
-    cat "$work/debugcon.txt"
-    echo "---"
-    program_output "$work/debugcon.txt" >"$work/report.txt"
-}
-
 case $mode in
 report)
     run_qemu "$image" "$machine" "$work" "$host"
-    show
+    show_debug_console "$work"
     check_crlf "$work/debugcon.txt" || fail "the census was not written with CR LF"
     check_report "$work/report.txt" "$6" || fail "the census differs from $6"
     ;;
 machine)
     run_qemu "$image" "$machine" "$work" "$host"
-    show
+    show_debug_console "$work"
     check_machine_restored "$work/debugcon.txt" "at each line" || fail "the machine was not left as found, or the engine failed its checks"
     ;;
 agreement)
     run_qemu "$image" "$machine" "$work" "$host"
-    show
+    show_debug_console "$work"
     check_agreement "$machine" "$host" "$work" QEMU
     ;;
 restart)
     run_qemu_restart "$image" "$machine" "$work" "$host"
-    show
+    show_debug_console "$work"
     ;;
 *)
     fail "unknown mode $mode"
