@@ -1,16 +1,28 @@
 #!/bin/sh
-# The emulator check, scripts/check-emulator.sh, on QEMU: no difference and
-# exit 0 where the simulator and QEMU agree; the difference and exit 1
-# where they do not (here a host program whose census is altered); exit 2
-# and the host program's refusal for a machine QEMU cannot build.
+# The emulator check, scripts/check-emulator.sh, on QEMU or Bochs: no
+# difference and exit 0 where the simulator and the emulator agree; the
+# difference and exit 1 where they do not (here a host program whose census
+# is altered); exit 2 and the host program's refusal for a machine the
+# emulator cannot build.
 #
-#   check_emulator.sh IMAGE HOST-VANTOREL WORKDIR
+#   check_emulator.sh IMAGE HOST-VANTOREL WORKDIR [qemu|bochs]
 set -u
 . "$(dirname "$0")/lib.sh"
 
-image=$1 host=$2 work=$3
-command -v qemu-system-i386 >/dev/null 2>&1 ||
-    skip "QEMU is not installed (apt-get install qemu-system-x86)"
+image=$1 host=$2 work=$3 emulator=${4:-qemu}
+case $emulator in
+qemu)
+    name=QEMU
+    command -v qemu-system-i386 >/dev/null 2>&1 ||
+        skip "QEMU is not installed (apt-get install qemu-system-x86)"
+    ;;
+bochs)
+    name=Bochs
+    command -v bochs >/dev/null 2>&1 ||
+        skip "Bochs is not installed (apt-get install bochs bochs-term bochsbios vgabios)"
+    ;;
+*) fail "unknown emulator $emulator" ;;
+esac
 top=$(cd "$(dirname "$0")/../.." && pwd)
 check=$top/scripts/check-emulator.sh
 rm -rf "$work"
@@ -22,7 +34,7 @@ run_check() {
     status=$?
 }
 
-VANTOREL=$host run_check qemu "$top/machines/qemu-ne300.toml"
+VANTOREL=$host run_check $emulator "$top/machines/$emulator-ne300.toml"
 [ $status -eq 0 ] || { cat "$work/out" "$work/err"; fail "agreeing machine: status $status, not 0"; }
 [ -s "$work/out" ] && { cat "$work/out"; fail "agreeing machine: a difference was shown"; }
 echo "ok: no difference, status 0"
@@ -31,21 +43,22 @@ echo "ok: no difference, status 0"
 cat >"$work/altered" <<ALTERED
 #!/bin/sh
 case " \$* " in *" --emulator "*) exec "$host" "\$@" ;; esac
-"$host" "\$@" | sed 's/^NE2000   \(.*\)IRQ=9;/NE2000   \1IRQ=5;/'
+"$host" "\$@" | sed 's/^NE2000   \(.*\)IRQ=[0-9]*;/NE2000   \1IRQ=5;/'
 ALTERED
 chmod +x "$work/altered"
-VANTOREL=$work/altered run_check qemu "$top/machines/qemu-ne300.toml"
+VANTOREL=$work/altered run_check $emulator "$top/machines/$emulator-ne300.toml"
 cat "$work/out"
 [ $status -eq 1 ] || { cat "$work/err"; fail "differing censuses: status $status, not 1"; }
-grep -q '^-NE2000 .*IRQ=5;' "$work/out" && grep -q '^+NE2000 .*IRQ=9;' "$work/out" ||
-    fail "the difference does not show the simulator's line (-) and QEMU's (+)"
+grep -q '^-NE2000 .*IRQ=5;' "$work/out" && grep -q '^+NE2000 ' "$work/out" &&
+    ! grep -q '^+NE2000 .*IRQ=5;' "$work/out" ||
+    fail "the difference does not show the simulator's line (-) and $name's (+)"
 echo "ok: the difference shown, status 1"
 
 # machines/serial.toml's boards decode ten address lines, as on a real AT.
-VANTOREL=$host run_check qemu "$top/machines/serial.toml"
+VANTOREL=$host run_check $emulator "$top/machines/serial.toml"
 cat "$work/err"
-[ $status -eq 2 ] || fail "machine QEMU cannot build: status $status, not 2"
-grep -q "serial.toml:[0-9]*: vga: QEMU's boards decode all sixteen address lines" "$work/err" ||
+[ $status -eq 2 ] || fail "machine $name cannot build: status $status, not 2"
+grep -q "serial.toml:[0-9]*: vga: $name's boards decode all sixteen address lines" "$work/err" ||
     fail "the refusal does not name the board and its line"
 [ -s "$work/out" ] && fail "a refused machine printed a difference"
 echo "ok: refused with the board's line, status 2"
