@@ -1,5 +1,6 @@
 #!/bin/sh
-# Benchmark, not a test: how long the census takes on the emulators, beside
+# Benchmark, not a test: how long the census takes on the emulators (QEMU,
+# Bochs, DOSBox), beside
 # the waits it asks for with delay() on that machine (the test builds
 # measure both on the emulated timer), how long each emulator runs from
 # start to exit, and the size of VANTOREL.COM.
@@ -36,6 +37,22 @@ if command -v qemu-system-i386 >/dev/null 2>&1; then
     done
 else
     echo "QEMU is not installed"
+fi
+
+if command -v bochs >/dev/null 2>&1; then
+    for machine in "$here"/../machines/bochs-*.toml; do
+        name=$(basename "$machine" .toml)
+        i=0
+        while [ $i -lt "$runs" ]; do
+            t0=$(date +%s%N)
+            (run_bochs "$build/vantorel-test.img" "$machine" "$work/$name" "$build/vantorel") >/dev/null
+            wall=$((($(date +%s%N) - t0) / 1000000))
+            timed "Bochs $name" "$work/$name/debugcon.txt"
+            i=$((i + 1))
+        done
+    done
+else
+    echo "Bochs is not installed"
 fi
 
 if command -v dosbox >/dev/null 2>&1; then
