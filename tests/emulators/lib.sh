@@ -341,6 +341,8 @@ run_bochs() {
         "$work/bochs.out" >"$work/debugcon.txt" 2>/dev/null
     census_closed "$work/debugcon.txt" "$closing" && return 0
     [ -n "$watchdog" ] && fail "watchdog: the census did not complete within 60 s"
+    [ -s "$work/bochs.pid" ] ||
+        fail "script(1) did not start Bochs on a pseudo-terminal: $(cat "$work/script.log")"
     grep -a ">>PANIC<<" "$work/bochs.log" 2>/dev/null
     fail "Bochs ended with status $status before the census completed; see $work/bochs.log and $work/bochs.err"
 }
