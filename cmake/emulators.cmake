@@ -69,8 +69,10 @@ list(APPEND EMU_TESTS qemu_key_restarts)
 
 # The emulator check users run, scripts/check-emulator.sh, with the floppy as
 # users get it.
-add_test(NAME check_emulator_qemu
-  COMMAND sh ${EMU_DIR}/check_emulator.sh ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-          ${EMU_WORK}/check_emulator_qemu)
-list(APPEND EMU_TESTS check_emulator_qemu)
+foreach(emulator qemu bochs)
+  add_test(NAME check_emulator_${emulator}
+    COMMAND sh ${EMU_DIR}/check_emulator.sh ${emulator} ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+            ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
+  list(APPEND EMU_TESTS check_emulator_${emulator})
+endforeach()
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

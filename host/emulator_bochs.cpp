@@ -89,6 +89,10 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
         throw sim::ConfigError(run.image + ": Bochs cannot name a floppy image with a quote or a " +
                                "line break in its name");
 
+    if (!file.irq9_redirect)
+        throw sim::ConfigError(file.name + ": Bochs's BIOS passes IRQ 9 on to IRQ 2's handler, as "
+                                           "the AT BIOS does: the file cannot say irq9_redirect = "
+                                           "false");
     bool vga = false, keyboard = false;
     bool serial[std::size(kSerial)] = {}, parallel[std::size(kParallel)] = {};
     std::vector<const sim::DeviceConfig *> cards;

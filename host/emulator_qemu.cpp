@@ -3,8 +3,10 @@
 // with -nodefaults every other board is one -device option (with the
 // -chardev or -netdev that backs it). Each serial and parallel port talks to
 // a null character device and each network card sits on a hub of its own,
-// so nothing leaves the machine. What the simulator can vary and QEMU
-// cannot (a UART other than a 16550A, a stuck data line, a missing PROM
+// so nothing leaves the machine. QEMU's boards decode all sixteen address
+// lines, its NE2000 answers as an RTL8029AS and its parallel ports are
+// bidirectional; what the simulator can vary and QEMU cannot (ten-line
+// decoding, a UART other than a 16550A, a stuck data line, a missing PROM
 // signature) is refused, so that a command line that is printed builds the
 // machine the file describes.
 #include "host/emulator.h"
@@ -115,6 +117,10 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
         throw sim::ConfigError(file.name +
                                ": QEMU's ISA PC always has its keyboard controller and keyboard, "
                                "and the file lists none");
+    if (file.irq9_redirect)
+        throw sim::ConfigError(file.name + ": QEMU's BIOS ends IRQ 9 at both controllers itself, "
+                                           "where the AT BIOS passes it on to IRQ 2's handler: "
+                                           "the file must say irq9_redirect = false");
 
     std::string line;
     for (const std::string &a : args)

@@ -385,6 +385,9 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
             std::string where = name + ":" + std::to_string(line_of(*key)) + ": ";
             result.address_bits =
                 int(std::get<int64_t>(check_value(address_bits_key(), *node, where)));
+        } else if (key->str() == irq9_redirect_key().name) {
+            std::string where = name + ":" + std::to_string(line_of(*key)) + ": ";
+            result.irq9_redirect = std::get<bool>(check_value(irq9_redirect_key(), *node, where));
         } else if (key->str() == "device") {
             devices = node->as_array();
             if (!devices)
@@ -392,12 +395,13 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
                      "'device' must be an array of [[device]] tables, not " +
                          std::string(kind_of(*node)));
         } else {
-            std::string hint = suggestion(key->str(), {"description", "address_bits", "device"});
+            std::string hint =
+                suggestion(key->str(), {"description", "address_bits", "irq9_redirect", "device"});
             fail(name, line_of(*key),
                  "unknown key '" + shown(key->str()) + "'" +
-                     (hint.empty()
-                          ? "; the file holds 'description', 'address_bits' and [[device]] tables"
-                          : hint));
+                     (hint.empty() ? "; the file holds 'description', 'address_bits', "
+                                     "'irq9_redirect' and [[device]] tables"
+                                   : hint));
         }
     }
     if (!devices || devices->empty())
@@ -514,6 +518,7 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
 
     for (Built &b : built)
         m.add(std::move(b.board));
+    m.bios().set_irq9_redirect(file.irq9_redirect);
     m.power_on();
 }
 
@@ -535,9 +540,13 @@ std::string describe_models(const ModelLookup &lookup) {
         if (on_system_board(t.name)) others += (others.empty() ? " but " : " and ") + t.name;
     const KeySpec &k = address_bits_key();
     std::snprintf(buf, sizeof buf,
-                  "\nThe top-level key, which every type%s also takes for that board alone:\n"
-                  "    %-12s %s\n    %-12s %s\n",
+                  "\nThe top-level keys; every type%s also takes the first for that board "
+                  "alone:\n    %-12s %s\n    %-12s %s\n",
                   others.c_str(), k.name.c_str(), describe_key(k).c_str(), "", k.help.c_str());
+    s += buf;
+    const KeySpec &r = irq9_redirect_key();
+    std::snprintf(buf, sizeof buf, "    %-12s %s\n    %-12s %s\n", r.name.c_str(),
+                  describe_key(r).c_str(), "", r.help.c_str());
     return s + buf;
 }
 

@@ -25,7 +25,8 @@ extern const char *const standard_input_name;
 struct MachineFile {
     std::string name; // file name, as messages give it
     std::string description;
-    int address_bits = 10; // the boards' decoding unless one says otherwise
+    int address_bits = 10;     // the boards' decoding unless one says otherwise
+    bool irq9_redirect = true; // the BIOS passes IRQ 9 on to INT 0Ah
     std::vector<sim::DeviceConfig> devices;
 };
 

@@ -225,6 +225,13 @@ const KeySpec &address_bits_key() {
     return k;
 }
 
+const KeySpec &irq9_redirect_key() {
+    static const KeySpec k = boolean("irq9_redirect", true,
+                                     "the BIOS passes IRQ 9 on to IRQ 2's handler (INT 0Ah), as "
+                                     "the AT BIOS does");
+    return k;
+}
+
 bool on_system_board(std::string_view type) {
     return type == "keyboard" || type == "fixed";
 }

@@ -57,6 +57,9 @@ const TypeSpec *find_type(std::string_view name);
 // decoder compares (A0-A9 on the boards of the time) and answers at every
 // alias of its ports; 16 is an emulator's bus, where every line is decoded.
 const KeySpec &address_bits_key();
+// Whether the BIOS passes IRQ 9 on to IRQ 2's handler (INT 0Ah), as the AT
+// BIOS does (the default), or ends it itself: a top-level key.
+const KeySpec &irq9_redirect_key();
 // Whether a type's ports are decoded in full rather than by a board in a
 // slot (the system board's keyboard controller; the constant answers of a
 // chipset or an emulator): it takes no address_bits.

@@ -66,7 +66,6 @@ qemu)
     ;;
 bochs)
     command -v bochs >/dev/null 2>&1 || fail "Bochs is not installed (apt-get install bochs bochsbios vgabios)"
-    command -v run_bochs >/dev/null 2>&1 || fail "the Bochs check is not available yet"
     run_bochs "$image" "$machine" "$scratch/run" "$host" >/dev/null
     captured=$scratch/run/debugcon.txt
     ;;

@@ -10,6 +10,7 @@ constexpr uint16_t kBiosSeg = 0xF000;
 constexpr uint16_t kTimerHandler = 0xFEA5;    // INT 08h
 constexpr uint16_t kKeyboardHandler = 0xE987; // INT 09h
 constexpr uint16_t kDefaultHandlers = 0xE800; // IRQ n: kDefaultHandlers + 8 * n
+constexpr uint16_t kIrq9Redirect = 0xE9DD;    // INT 71h, IRQ 9 passed on to INT 0Ah
 constexpr uint16_t kDummyIret = 0xFF53;       // every other vector
 constexpr uint32_t kTickWord = 0x46C;
 } // namespace
@@ -43,6 +44,18 @@ void Bios::power_on() {
             m_.out8(0x20, 0x20);
         });
     }
+    // IRQ 9 as the AT BIOS fields it: end of interrupt at the slave, then
+    // IRQ 2's handler, which ends the cascade's interrupt at the master.
+    m_.install_code(far(kBiosSeg, kIrq9Redirect), [this] {
+        m_.out8(0xA0, 0x20);
+        m_.call_interrupt_handler(m_.vector(0x0A));
+    });
+    set_irq9_redirect(true);
+}
+
+void Bios::set_irq9_redirect(bool redirect) {
+    m_.set_vector(0x71,
+                  far(kBiosSeg, redirect ? kIrq9Redirect : uint16_t(kDefaultHandlers + 8 * 9)));
 }
 
 // IRQ 0: advance the tick count at 0040:006C, call the user timer tick

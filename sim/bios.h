@@ -1,7 +1,7 @@
 // The simulated PC's BIOS: what POST leaves in the interrupt controllers,
 // the vector table and the BIOS data area, and the interrupt handlers that
-// the BIOS keeps in its segment (timer tick, keyboard, end of interrupt for
-// every other line).
+// the BIOS keeps in its segment (timer tick, keyboard, IRQ 9 passed on to
+// IRQ 2's handler, end of interrupt for every other line).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,12 @@ class Bios {
     uint16_t set_video_mode(bool colour);
     // The tick count at 0040:006C.
     uint32_t ticks();
+    // IRQ 9's handler: the AT BIOS's (the default) ends the interrupt at the
+    // slave and passes it on to IRQ 2's handler through INT 0Ah, so that
+    // software written for a card on the PC's IRQ 2, the line the AT's slot
+    // wires to IRQ 9, still sees it; BIOSes that do not (SeaBIOS) end it at
+    // both controllers, as on every other line.
+    void set_irq9_redirect(bool redirect);
 
   private:
     void timer_tick();

@@ -1,10 +1,13 @@
 #include "bus.h"
 
 #include <algorithm>
+#include <new>
 
 namespace sim {
 
-Bus::Bus() : ram_(kRam, 0), pages_(kPages) {}
+Bus::Bus() : ram_(static_cast<uint8_t *>(std::calloc(kRam, 1))), pages_(kPages) {
+    if (!ram_) throw std::bad_alloc();
+}
 
 void Bus::fit(Device &d) {
     devices_.push_back(&d);
@@ -149,7 +152,7 @@ void Bus::build_memory_map() {
 
     mapped_.clear();
     for (uint32_t p = 0; p < kPages; p++)
-        pages_[p] = {p < kRam >> kPageBits ? ram_.data() + (p << kPageBits) : nullptr, {}};
+        pages_[p] = {p < kRam >> kPageBits ? ram_.get() + (p << kPageBits) : nullptr, {}};
     for (size_t i = 0; i < at.size();) {
         Page &page = pages_[at[i].page];
         page.boards.begin = uint32_t(mapped_.size());
@@ -168,23 +171,14 @@ void Bus::build_memory_map() {
 
 // Where several boards map one address, a read is the AND of what they
 // drive; absent memory reads 0xFF.
-uint8_t Bus::mem_read8(uint32_t addr) {
-    addr &= 0xFFFFF;
-    Page &p = page(addr);
-    if (p.direct) return p.direct[addr & ((1u << kPageBits) - 1)];
+uint8_t Bus::boards_read(const Page &p, uint32_t addr) {
     uint8_t value = 0xFF;
     for (uint32_t i = p.boards.begin; i < p.boards.begin + p.boards.count; i++)
         if (mapped_[i].range.contains(addr)) value &= mapped_[i].dev->mem_read(addr);
     return value;
 }
 
-void Bus::mem_write8(uint32_t addr, uint8_t value) {
-    addr &= 0xFFFFF;
-    Page &p = page(addr);
-    if (p.direct) {
-        p.direct[addr & ((1u << kPageBits) - 1)] = value;
-        return;
-    }
+void Bus::boards_write(const Page &p, uint32_t addr, uint8_t value) {
     for (uint32_t i = p.boards.begin; i < p.boards.begin + p.boards.count; i++)
         if (mapped_[i].range.contains(addr)) mapped_[i].dev->mem_write(addr, value);
 }

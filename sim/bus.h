@@ -21,6 +21,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace sim {
@@ -48,8 +50,17 @@ class Bus {
     uint16_t read16(uint16_t port);
     void write16(uint16_t port, uint16_t value);
 
-    uint8_t mem_read8(uint32_t addr);
-    void mem_write8(uint32_t addr, uint8_t value);
+    uint8_t mem_read8(uint32_t addr) {
+        Page &p = page(addr);
+        return p.direct ? p.direct[addr & kPageMask] : boards_read(p, addr & 0xFFFFF);
+    }
+    void mem_write8(uint32_t addr, uint8_t value) {
+        Page &p = page(addr);
+        if (p.direct)
+            p.direct[addr & kPageMask] = value;
+        else
+            boards_write(p, addr & 0xFFFFF, value);
+    }
     // Whether any board maps `addr` now.
     bool board_memory_at(uint32_t addr);
 
@@ -70,7 +81,8 @@ class Bus {
         uint8_t *direct = nullptr; // the page's first byte, when read directly
         Span boards;               // else the boards that map part of it
     };
-    static constexpr uint32_t kRam = 0xA0000, kPageBits = 8, kPages = 0x100000 >> kPageBits;
+    static constexpr uint32_t kRam = 0xA0000, kPageBits = 8, kPages = 0x100000 >> kPageBits,
+                              kPageMask = (1u << kPageBits) - 1;
 
     const Span &candidates(uint16_t port) {
         if (ports_dirty_) build_port_table();
@@ -81,11 +93,18 @@ class Bus {
         return pages_[(addr & 0xFFFFF) >> kPageBits];
     }
     template <class F> void for_decoding(uint16_t port, Dir dir, F &&f);
+    uint8_t boards_read(const Page &p, uint32_t addr);
+    void boards_write(const Page &p, uint32_t addr, uint8_t value);
     void build_port_table();
     void build_memory_map();
 
     std::vector<Device *> devices_; // in decoding order
-    std::vector<uint8_t> ram_;
+    // Zeroed by the system as it is first touched, rather than all at once
+    // for every machine.
+    struct Free {
+        void operator()(uint8_t *p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> ram_;
 
     bool ports_dirty_ = true;
     std::array<uint16_t, 256> page_of_port_{}; // by high byte: index in port_pages_

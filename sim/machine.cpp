@@ -95,23 +95,6 @@ void Machine::out16(uint16_t port, uint16_t value) {
     end_cycle();
 }
 
-uint8_t Machine::mem_read8(uint32_t addr) {
-    return bus_.mem_read8(addr);
-}
-
-void Machine::mem_write8(uint32_t addr, uint8_t value) {
-    bus_.mem_write8(addr, value);
-}
-
-uint16_t Machine::mem_read16(uint32_t addr) {
-    return uint16_t(mem_read8(addr) | mem_read8(addr + 1) << 8);
-}
-
-void Machine::mem_write16(uint32_t addr, uint16_t value) {
-    mem_write8(addr, uint8_t(value));
-    mem_write8(addr + 1, uint8_t(value >> 8));
-}
-
 // --- the processor -------------------------------------------------------
 
 void Machine::cli() {

@@ -58,10 +58,15 @@ class Machine {
 
     // Physical memory: 640 KB of RAM below 0xA0000, whatever the boards
     // decode above it, 0xFF bytes elsewhere.
-    uint8_t mem_read8(uint32_t addr);
-    void mem_write8(uint32_t addr, uint8_t value);
-    uint16_t mem_read16(uint32_t addr);
-    void mem_write16(uint32_t addr, uint16_t value);
+    uint8_t mem_read8(uint32_t addr) { return bus_.mem_read8(addr); }
+    void mem_write8(uint32_t addr, uint8_t value) { bus_.mem_write8(addr, value); }
+    uint16_t mem_read16(uint32_t addr) {
+        return uint16_t(mem_read8(addr) | mem_read8(addr + 1) << 8);
+    }
+    void mem_write16(uint32_t addr, uint16_t value) {
+        mem_write8(addr, uint8_t(value));
+        mem_write8(addr + 1, uint8_t(value >> 8));
+    }
 
     // --- the processor ---------------------------------------------------
     bool interrupt_flag() const { return if_; }
@@ -115,6 +120,7 @@ class Machine {
 
     // BIOS data area tick word (0040:006C).
     uint32_t bios_ticks() { return bios_.ticks(); }
+    Bios &bios() { return bios_; }
     // A board's memory mapping has changed (Device::memory_map_changed).
     void memory_map_changed() { bus_.memory_map_changed(); }
 

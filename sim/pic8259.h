@@ -29,7 +29,7 @@ class Pic8259 : public Device {
     // The level of input IRn.
     void set_input(int ir, bool level);
     // The INT output: a request is waiting that outranks everything in service.
-    bool int_output() const { return best_request() >= 0; }
+    bool int_output() const { return (irr_ & ~imr_) && best_request() >= 0; }
     // The interrupt acknowledge cycle: marks the winning request in service
     // and returns its IR number, or 7 for a spurious request (nothing set in
     // service then).

@@ -56,6 +56,14 @@ class Cli : public ::testing::Test {
         std::string args;
         std::string err; // must appear on standard error
     };
+    // Refused: exit status 2, the message, nothing on standard output.
+    void expect_refused(const Case &c) {
+        SCOPED_TRACE(c.args);
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
     std::string write(const std::string &name, const std::string &text) {
         std::string path = dir + "/" + name;
         std::ofstream(path) << text;
@@ -104,13 +112,8 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
         {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu and bochs\nusage:"},
         {"--emulator", "option '--emulator' needs an argument"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args);
-        Result r = run(c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    }
+    for (const Case &c : cases)
+        expect_refused(c);
     // Bad usage shows how to use the command.
     EXPECT_NE(run("--frobnicate").err.find("usage: vantorel"), std::string::npos);
 }
@@ -127,13 +130,8 @@ TEST_F(Cli, MachineAndTraceFilesAreChecked) {
         {"-m " + machine + " --trace " + link, link + ": is the machine file"},
         {"-m " + link + " --trace " + dir + "/./m.toml", "is the machine file"},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.args);
-        Result r = run(c.args);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    }
+    for (const Case &c : cases)
+        expect_refused(c);
     EXPECT_EQ(slurp(machine), slurp(kParallelMachine));
     // A machine file on standard input.
     Result piped = run_with("-m -", "<'" + machine + "' >'" + dir + "/out'");

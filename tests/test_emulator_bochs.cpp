@@ -208,6 +208,9 @@ TEST(BochsConfig, TheVgaAndKeyboardAreAlwaysThereAndStandard) {
          "m.toml:4: keyboard: 'echo_ack': Bochs's keyboard echoes 0xEE"},
         {"[[device]]\ntype = \"keyboard\"\necho = false\n",
          "m.toml:4: keyboard: 'echo': Bochs's keyboard always answers"},
+        {"irq9_redirect = false\n[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n",
+         "m.toml: Bochs's BIOS passes IRQ 9 on to IRQ 2's handler, as the AT BIOS does: the file "
+         "cannot say irq9_redirect = false"},
     };
     for (const auto &[text, refusal] : cases) {
         SCOPED_TRACE(text);

@@ -18,6 +18,7 @@ const std::string kHead = "qemu-system-i386 -M isapc -m 4 -nodefaults -drive "
 TEST(QemuCommand, EveryBoardQemuHas) {
     EXPECT_EQ(command(R"(
 address_bits = 16
+irq9_redirect = false
 [[device]]
 type = "vga"
 [[device]]
@@ -57,7 +58,7 @@ controller = "rtl8029as"
                   " -netdev hubport,id=net2,hubid=2"
                   " -device ne2k_isa,netdev=net2,iobase=0x300,irq=9,mac=00:80:C8:01:02:03");
     // Without a VGA the machine has no display adapter at all.
-    EXPECT_EQ(command("[[device]]\ntype = \"keyboard\"\n"), kHead);
+    EXPECT_EQ(command("irq9_redirect = false\n[[device]]\ntype = \"keyboard\"\n"), kHead);
 }
 
 // Each case: the machine file's text after its first line, which is
@@ -103,6 +104,9 @@ TEST(QemuCommand, WhatQemuCannotBuildIsRefusedWithItsLine) {
          "m.toml:4: keyboard: 'echo_ack': QEMU's keyboard answers the echo command with 0xEE"},
         {"[[device]]\ntype = \"keyboard\"\nirq = 12\n",
          "m.toml:4: keyboard: 'irq': QEMU's keyboard controller is on IRQ 1"},
+        // A file that does not say how the BIOS fields IRQ 9 has the AT's.
+        {keyboard, "m.toml: QEMU's BIOS ends IRQ 9 at both controllers itself, where the AT BIOS "
+                   "passes it on to IRQ 2's handler: the file must say irq9_redirect = false"},
     };
     for (const auto &[text, refusal] : cases) {
         SCOPED_TRACE(text);
@@ -131,7 +135,7 @@ TEST(QemuCommand, FileNamesAreQuotedForTheShellAndForQemu) {
     vantorel::EmulatorRun run;
     run.image = "my disks/it's,1.img";
     run.debugcon = "/tmp/out,1.txt";
-    std::string line = command("[[device]]\ntype = \"keyboard\"\n", run);
+    std::string line = command("irq9_redirect = false\n[[device]]\ntype = \"keyboard\"\n", run);
     EXPECT_NE(
         line.find(" -drive 'file=my disks/it'\\''s,,1.img,format=raw,if=floppy,readonly=on' "),
         std::string::npos)

@@ -268,6 +268,38 @@ INSTANTIATE_TEST_SUITE_P(Lines, IrqProbeEmptyVector,
                                     std::to_string(info.param.after);
                          });
 
+// The whole census with an NE2000 on IRQ 9. The AT BIOS passes IRQ 9 on to
+// IRQ 2's handler, where the engine's entry for line 2 reports last, so a
+// card on the slot's line 2/9 is reported as IRQ 2 (as under Bochs's
+// BIOS); a BIOS that ends IRQ 9 itself (SeaBIOS) leaves it IRQ 9. Either
+// way both controllers are left with nothing in service.
+TEST(IrqProbeCensus, Irq9ReportedAsTheBiosPassesItOn) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"", "NE2000               port=0x300;IRQ=2;"},
+        {"irq9_redirect = true\n", "NE2000               port=0x300;IRQ=2;"},
+        {"irq9_redirect = false\n", "NE2000               port=0x300;IRQ=9;"},
+    };
+    for (const auto &[key, line] : cases) {
+        SCOPED_TRACE(key);
+        vantorel::MachineFile file =
+            vantorel::parse_machine(std::string(key) + "[[device]]\ntype = \"vga\"\n"
+                                                       "[[device]]\ntype = \"keyboard\"\n"
+                                                       "[[device]]\ntype = \"ne2000\"\n"
+                                                       "port = 0x300\nirq = 9\n"
+                                                       "mac = \"00:00:E8:1A:2B:3C\"\n"
+                                                       "[[device]]\ntype = \"uart\"\n"
+                                                       "port = 0x3F8\nirq = 4\n",
+                                    "irq9.toml");
+        test::Pc pc;
+        vantorel::build_machine(file, pc.m);
+        std::string out = pc.run();
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        EXPECT_NE(out.find("port=0x3F8;IRQ=4;"), std::string::npos) << out;
+        EXPECT_EQ(pc.m.master_pic().isr(), 0);
+        EXPECT_EQ(pc.m.slave_pic().isr(), 0);
+    }
+}
+
 // The whole census. Vectors as a BIOS may leave them, IRQ 9's empty, with
 // an NE2000 on IRQ 9: the card's interrupt must not leave the cascade in
 // service, or the serial port probed later loses its IRQ 4.

@@ -191,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "address_bits = 12\n[[device]]\ntype = \"vga\"\n",
                 1,
                 {"'address_bits' = 12 is not one of 10, 16"}},
+        BadCase{"IRQ 9 redirection written as a string",
+                "irq9_redirect = \"no\"\n[[device]]\ntype = \"vga\"\n",
+                1,
+                {"'irq9_redirect' must be true or false, not a string"}},
         BadCase{"address lines written as string",
                 "[[device]]\ntype = \"parallel\"\nport = 0x378\naddress_bits = \"16\"\n",
                 4,
@@ -330,8 +334,8 @@ TEST(MachineFile, DotsOutsideKeysAreNotCounted) {
     } catch (const sim::ConfigError &e) {
         // Refused only for what it is: keys that are not machine-file keys.
         EXPECT_EQ(std::string(e.what()),
-                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits' and "
-                  "[[device]] tables")
+                  "dots.toml:2: unknown key 'x'; the file holds 'description', 'address_bits', "
+                  "'irq9_redirect' and [[device]] tables")
             << e.what();
     }
 }

@@ -358,7 +358,9 @@ TEST(NeProbe, FoundAtEveryBasePortOfTheSweepWithItsIrq) {
                 found++;
                 EXPECT_EQ(d->iobase, port);
                 ASSERT_EQ(d->nirqs, 1);
-                EXPECT_EQ(d->irqs[0], irq == 2 ? 9 : irq) << port;
+                // A card on the slot's line 2 interrupts on IRQ 9, which
+                // the BIOS passes on to IRQ 2's handler, the last to report.
+                EXPECT_EQ(d->irqs[0], irq == 9 ? 2 : irq) << port;
             }
             EXPECT_EQ(found, 1) << std::hex << port;
         }

@@ -1,16 +1,24 @@
 #!/bin/sh
-# The emulator check, scripts/check-emulator.sh, on QEMU: no difference and
-# exit 0 where the simulator and QEMU agree; the difference and exit 1
-# where they do not (here a host program whose census is altered); exit 2
-# and the host program's refusal for a machine QEMU cannot build.
+# The emulator check, scripts/check-emulator.sh, on one emulator: no
+# difference and exit 0 for a machine file on which the simulator and the
+# emulator agree; the difference and exit 1 where they do not (here a host
+# program whose census gives the machine's NE2000 another IRQ); exit 2 and
+# the host program's refusal for a machine the emulator cannot build.
 #
-#   check_emulator.sh IMAGE HOST-VANTOREL WORKDIR
+#   check_emulator.sh qemu|bochs IMAGE HOST-VANTOREL WORKDIR MACHINE.toml
+#
+# MACHINE.toml is one of the emulator's machine files, with an NE2000.
 set -u
 . "$(dirname "$0")/lib.sh"
 
-image=$1 host=$2 work=$3
-command -v qemu-system-i386 >/dev/null 2>&1 ||
-    skip "QEMU is not installed (apt-get install qemu-system-x86)"
+emulator=$1 image=$2 host=$3 work=$4 agreeing=$5
+case $emulator in
+qemu) command -v qemu-system-i386 >/dev/null 2>&1 ||
+    skip "QEMU is not installed (apt-get install qemu-system-x86)" ;;
+bochs) command -v bochs >/dev/null 2>&1 ||
+    skip "Bochs is not installed (apt-get install bochs bochsbios vgabios)" ;;
+*) fail "unknown emulator $emulator" ;;
+esac
 top=$(cd "$(dirname "$0")/../.." && pwd)
 check=$top/scripts/check-emulator.sh
 rm -rf "$work"
@@ -22,30 +30,31 @@ run_check() {
     status=$?
 }
 
-VANTOREL=$host run_check qemu "$top/machines/qemu-ne300.toml"
+VANTOREL=$host run_check "$emulator" "$agreeing"
 [ $status -eq 0 ] || { cat "$work/out" "$work/err"; fail "agreeing machine: status $status, not 0"; }
 [ -s "$work/out" ] && { cat "$work/out"; fail "agreeing machine: a difference was shown"; }
 echo "ok: no difference, status 0"
 
-# A host program whose census gives the NE2000 another line.
+# A host program whose census gives the NE2000 IRQ 99.
 cat >"$work/altered" <<ALTERED
 #!/bin/sh
 case " \$* " in *" --emulator "*) exec "$host" "\$@" ;; esac
-"$host" "\$@" | sed 's/^NE2000   \(.*\)IRQ=9;/NE2000   \1IRQ=5;/'
+"$host" "\$@" | sed 's/^\(NE2000   .*\)IRQ=[0-9]*;/\1IRQ=99;/'
 ALTERED
 chmod +x "$work/altered"
-VANTOREL=$work/altered run_check qemu "$top/machines/qemu-ne300.toml"
+VANTOREL=$work/altered run_check "$emulator" "$agreeing"
 cat "$work/out"
 [ $status -eq 1 ] || { cat "$work/err"; fail "differing censuses: status $status, not 1"; }
-grep -q '^-NE2000 .*IRQ=5;' "$work/out" && grep -q '^+NE2000 .*IRQ=9;' "$work/out" ||
-    fail "the difference does not show the simulator's line (-) and QEMU's (+)"
+grep -q '^-NE2000 .*IRQ=99;' "$work/out" && grep -q '^+NE2000 .*IRQ=[0-9][0-9]*;' "$work/out" ||
+    fail "the difference does not show the simulator's line (-) and the emulator's (+)"
 echo "ok: the difference shown, status 1"
 
-# machines/serial.toml's boards decode ten address lines, as on a real AT.
-VANTOREL=$host run_check qemu "$top/machines/serial.toml"
+# machines/serial.toml's boards decode ten address lines, as on a real AT,
+# where the emulators' boards decode sixteen.
+VANTOREL=$host run_check "$emulator" "$top/machines/serial.toml"
 cat "$work/err"
-[ $status -eq 2 ] || fail "machine QEMU cannot build: status $status, not 2"
-grep -q "serial.toml:[0-9]*: vga: QEMU's boards decode all sixteen address lines" "$work/err" ||
+[ $status -eq 2 ] || fail "machine the emulator cannot build: status $status, not 2"
+grep -q "^vantorel: $top/machines/serial.toml:[0-9]*: vga: .* decode all sixteen address lines" "$work/err" ||
     fail "the refusal does not name the board and its line"
 [ -s "$work/out" ] && fail "a refused machine printed a difference"
 echo "ok: refused with the board's line, status 2"
