@@ -1,9 +1,8 @@
 #!/bin/sh
 # Benchmark, not a test: how long the census takes on the emulators (QEMU,
-# Bochs, DOSBox), beside
-# the waits it asks for with delay() on that machine (the test builds
-# measure both on the emulated timer), how long each emulator runs from
-# start to exit, and the size of VANTOREL.COM.
+# Bochs, DOSBox), beside the waits it asks for with delay() on that machine
+# (the test builds measure both on the emulated timer), how long each
+# emulator runs from start to exit, and the size of VANTOREL.COM.
 #
 #   bench/emulators.sh [BUILD_DIR] [RUNS]
 set -u
