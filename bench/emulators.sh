@@ -1,8 +1,8 @@
 #!/bin/sh
-# Benchmark, not a test: how long the census takes on the emulators, beside
-# the waits it asks for with delay() on that machine (the test builds
-# measure both on the emulated timer), how long each emulator runs from
-# start to exit, and the size of VANTOREL.COM.
+# Benchmark, not a test: how long the census takes on the emulators (QEMU,
+# Bochs, DOSBox), beside the waits it asks for with delay() on that machine
+# (the test builds measure both on the emulated timer), how long each
+# emulator runs from start to exit, and the size of VANTOREL.COM.
 #
 #   bench/emulators.sh [BUILD_DIR] [RUNS]
 set -u
@@ -22,34 +22,43 @@ timed() {
     printf '%-28s %12s %12s %12s\n' "$label" "$census" "$delays" "$wall"
 }
 
-if command -v qemu-system-i386 >/dev/null 2>&1; then
-    for machine in "$here"/../machines/qemu-*.toml; do
+# Each configuration of one emulator, RUNS times: EMULATOR names it,
+# PREFIX its machine files machines/PREFIX-*.toml, RUN the function that
+# runs one (given the file and a work directory), OUT the file in the work
+# directory where the test build reports its times.
+bench() {
+    emulator=$1 prefix=$2 run=$3 out=$4
+    for machine in "$here"/../machines/"$prefix"-*.toml; do
         name=$(basename "$machine" .toml)
         i=0
         while [ $i -lt "$runs" ]; do
             t0=$(date +%s%N)
-            (run_qemu "$build/vantorel-test.img" "$machine" "$work/$name" "$build/vantorel") >/dev/null
+            ("$run" "$machine" "$work/$name") >/dev/null
             wall=$((($(date +%s%N) - t0) / 1000000))
-            timed "QEMU $name" "$work/$name/debugcon.txt"
+            timed "$emulator $name" "$work/$name/$out"
             i=$((i + 1))
         done
     done
+}
+
+qemu_run() { run_qemu "$build/vantorel-test.img" "$1" "$2" "$build/vantorel"; }
+bochs_run() { run_bochs "$build/vantorel-test.img" "$1" "$2" "$build/vantorel"; }
+dosbox_run() {
+    run_dosbox "$build/VTTEST.COM" "$2" "$here/../tests/emulators/$(basename "$1" .toml).conf"
+}
+
+if command -v qemu-system-i386 >/dev/null 2>&1; then
+    bench QEMU qemu qemu_run debugcon.txt
 else
     echo "QEMU is not installed"
 fi
-
+if command -v bochs >/dev/null 2>&1; then
+    bench Bochs bochs bochs_run debugcon.txt
+else
+    echo "Bochs is not installed"
+fi
 if command -v dosbox >/dev/null 2>&1; then
-    for machine in "$here"/../machines/dosbox-*.toml; do
-        name=$(basename "$machine" .toml)
-        i=0
-        while [ $i -lt "$runs" ]; do
-            t0=$(date +%s%N)
-            (run_dosbox "$build/VTTEST.COM" "$work/$name" "$here/../tests/emulators/$name.conf") >/dev/null
-            wall=$((($(date +%s%N) - t0) / 1000000))
-            timed "DOSBox $name" "$work/$name/c/OUT.TXT"
-            i=$((i + 1))
-        done
-    done
+    bench DOSBox dosbox dosbox_run c/OUT.TXT
 else
     echo "DOSBox is not installed"
 fi

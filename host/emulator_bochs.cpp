@@ -5,6 +5,9 @@
 // what the program writes to port 0xE9 arrives on Bochs's standard output,
 // so the run's debug console file is not named here. Bochs writes its log
 // and the null network driver's packet logs into the directory it runs in.
+// Bochs's serial and parallel ports sit at fixed bases and lines and its
+// system board holds lines of its own; whatever the file asks for that
+// Bochs cannot build as the file describes it is refused.
 #include "host/emulator.h"
 
 #include "host/schema.h"

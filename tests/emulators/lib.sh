@@ -275,9 +275,11 @@ CONF
         fail "$name did not end with exit status 0"
 }
 
-# True once FILE holds the closing line of the census, written to its end.
+# True once FILE holds a line that begins with CLOSING (by default the
+# census's closing line), written to its end.
 census_closed() {
-    grep -q "^vantorel: census complete" "$1" 2>/dev/null && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]
+    grep -q "^${2:-vantorel: census complete}" "$1" 2>/dev/null &&
+        [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]
 }
 
 # Ends the Bochs of a run in WORK, if it still runs: Bochs takes SIGHUP as
@@ -304,9 +306,10 @@ stop_bochs() {
 # banner and the debugger's first lines, none of which end in CR LF as every
 # line of the program does. Bochs has no exit device, and the floppy waits
 # for a key once the census is complete: Bochs is stopped once the closing
-# line is there, or by the watchdog after 60 s.
+# line is there (or the line that begins with CLOSING, for another program
+# than the census), or by the watchdog after 60 s.
 run_bochs() {
-    image=$1 machine=$2 work=$3 host=$4
+    image=$1 machine=$2 work=$3 host=$4 closing=${5:-vantorel: census complete}
     [ -x "$host" ] || fail "no host program $host"
     command -v script >/dev/null 2>&1 || fail "script(1) is not installed (apt-get install bsdutils)"
     rm -rf "$work"
@@ -326,7 +329,7 @@ run_bochs() {
     runner=$!
     deadline=$(($(date +%s) + 60))
     watchdog=
-    until census_closed "$work/bochs.out"; do
+    until census_closed "$work/bochs.out" "$closing"; do
         kill -0 $runner 2>/dev/null || break
         [ "$(date +%s)" -lt $deadline ] || { watchdog=1; break; }
         sleep 0.05
@@ -334,10 +337,12 @@ run_bochs() {
     stop_bochs "$work"
     wait $runner
     status=$?
-    awk 'started || /\r$/ { started = 1; print } /^vantorel: census complete/ { exit }' \
+    awk -v closing="$closing" 'started || /\r$/ { started = 1; print } index($0, closing) == 1 { exit }' \
         "$work/bochs.out" >"$work/debugcon.txt" 2>/dev/null
-    census_closed "$work/debugcon.txt" && return 0
+    census_closed "$work/debugcon.txt" "$closing" && return 0
     [ -n "$watchdog" ] && fail "watchdog: the census did not complete within 60 s"
+    [ -s "$work/bochs.pid" ] ||
+        fail "script(1) did not start Bochs on a pseudo-terminal: $(cat "$work/script.log")"
     grep -a ">>PANIC<<" "$work/bochs.log" 2>/dev/null
     fail "Bochs ended with status $status before the census completed; see $work/bochs.log and $work/bochs.err"
 }

@@ -1,7 +1,8 @@
 // A few port accesses on an emulated PC, and what each read answered: the
 // experiments that tell how an emulator's boards answer, beside the census.
 // Built as a boot sector (BOOT defined: the answers go to the debug console
-// port 0xE9 and the run ends through QEMU's exit device) or as a DOS .COM
+// port 0xE9, and the run ends with the line "peek: end" and QEMU's exit
+// device) or as a DOS .COM
 // (the answers go to standard output). The accesses are the table `ops`,
 // which peek.sh writes into ops.inc: each entry an operation byte (0 read a
 // byte, 1 write one, 2 wait that many milliseconds), a port word and a value
@@ -59,7 +60,15 @@ wait:
     jmp next
 done:
 #ifdef BOOT
-    movw $0xF4, %dx
+    // The closing line, for an emulator without an exit device (Bochs),
+    // then QEMU's exit device.
+    movw $closing, %si
+1:  lodsb
+    testb %al, %al
+    jz 2f
+    call putc
+    jmp 1b
+2:  movw $0xF4, %dx
     movb $0, %al
     outb %al, %dx
 1:  hlt
@@ -104,6 +113,11 @@ nibble:
 1:  call putc
     popw %ax
     ret
+
+#ifdef BOOT
+closing:
+    .asciz "peek: end\r\n"
+#endif
 
 ops:
 #include "ops.inc"

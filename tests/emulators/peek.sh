@@ -5,11 +5,12 @@
 # where its census and the simulator's differ.
 #
 #   peek.sh qemu   MACHINE.toml HOST-VANTOREL WORKDIR OP...
+#   peek.sh bochs  MACHINE.toml HOST-VANTOREL WORKDIR OP...
 #   peek.sh dosbox MACHINE.toml WORKDIR OP...
 #
 # OP is r:PORT (read a byte), w:PORT=VALUE (write one) or d:MS (wait), in
-# C notation: r:0x2EA w:0x2E0=0x61 d:10. QEMU boots a one-sector floppy on
-# the machine that the host vantorel describes for the file; DOSBox runs
+# C notation: r:0x2EA w:0x2E0=0x61 d:10. QEMU and Bochs boot a one-sector
+# floppy on the machine that the host vantorel describes for the file; DOSBox runs
 # PEEK.COM with the settings tests/emulators/dosbox-X.conf of the file.
 set -u
 dir=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +19,7 @@ dir=$(cd "$(dirname "$0")" && pwd)
 emulator=$1 machine=$2
 shift 2
 case $emulator in
-qemu) host=$1 work=$2; shift 2 ;;
+qemu | bochs) host=$1 work=$2; shift 2 ;;
 dosbox) work=$1; shift ;;
 *) fail "unknown emulator $emulator" ;;
 esac
@@ -45,17 +46,25 @@ assemble() {
 }
 
 case $emulator in
-qemu)
+qemu | bochs)
     assemble 0x7C00 "$build/boot.bin" -DBOOT
     # A whole 1.44 MB floppy, so that the BIOS knows its geometry.
     dd if=/dev/zero of="$build/peek.img" bs=512 count=2880 status=none
     dd if="$build/boot.bin" of="$build/peek.img" conv=notrunc status=none
+    ;;
+esac
+case $emulator in
+qemu)
     prepare_qemu "$machine" "$work" "$host"
     qemu_boot "$build/peek.img" "$work" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
         >"$work/qemu.log" 2>&1
     status=$?
     watchdog_fired $status && fail "watchdog: QEMU did not end within 60 s"
-    tr -d '\r' <"$work/debugcon.txt"
+    tr -d '\r' <"$work/debugcon.txt" | grep -v '^peek: end$'
+    ;;
+bochs)
+    run_bochs "$build/peek.img" "$machine" "$work" "$host" "peek: end"
+    tr -d '\r' <"$work/debugcon.txt" | grep -v '^peek: end$'
     ;;
 dosbox)
     assemble 0x100 "$build/PEEK.COM"
