@@ -7,6 +7,8 @@ namespace sim {
 
 Bus::Bus() : ram_(static_cast<uint8_t *>(std::calloc(kRam, 1))), pages_(kPages) {
     if (!ram_) throw std::bad_alloc();
+    for (uint32_t p = 0; p < kRam >> kPageBits; p++)
+        pages_[p].direct = ram_.get() + (p << kPageBits);
 }
 
 void Bus::fit(Device &d) {
@@ -175,8 +177,8 @@ void Bus::build_memory_map() {
     });
 
     mapped_.clear();
-    for (uint32_t p = 0; p < kPages; p++)
-        pages_[p] = {p < kRam >> kPageBits ? ram_.get() + (p << kPageBits) : nullptr, {}};
+    for (uint32_t p = kRam >> kPageBits; p < kPages; p++)
+        pages_[p] = {};
     for (size_t i = 0; i < at.size();) {
         Page &page = pages_[at[i].page];
         page.boards.begin = uint32_t(mapped_.size());

@@ -52,12 +52,14 @@ class Clock {
         std::function<void()> fn;
     };
     bool live(EventId id) const { return slots_[id & kSlotMask].id == id; }
-    // Whether the next live event is due by `t`; drops cancelled ones from
-    // the top of the heap on the way.
+    // Whether the next live event is due by `t`; drops cancelled ones due
+    // by then from the top of the heap on the way.
     bool due_by(Time t) {
-        while (!queue_.empty() && !live(queue_.top().id))
+        while (!queue_.empty() && queue_.top().at <= t) {
+            if (live(queue_.top().id)) return true;
             queue_.pop();
-        return !queue_.empty() && queue_.top().at <= t;
+        }
+        return false;
     }
     // Removes the next live event, moves time to it and returns its action.
     std::function<void()> take_next();
