@@ -18,10 +18,12 @@ machine=$here/../machines/qemu-ne300.toml
 if [ "${1:-}" = --qemu-census ]; then
     build=$2
     work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    qemu=
+    trap '[ -n "$qemu" ] && kill $qemu 2>/dev/null; rm -rf "$work"' EXIT
     command=$("$build/vantorel" --emulator qemu -m "$machine" |
         sed "s|file=vantorel.img|file=$build/vantorel.img|; s|-debugcon file:debugcon.txt|-debugcon file:$work/debugcon.txt|")
-    eval "$command -display none -no-reboot" >/dev/null 2>&1 &
+    # exec: the background job is QEMU itself, so that its id is QEMU's.
+    eval "exec $command -display none -no-reboot" >/dev/null 2>&1 &
     qemu=$!
     until grep -q "^vantorel: census complete" "$work/debugcon.txt" 2>/dev/null; do
         kill -0 $qemu 2>/dev/null || exit 1
@@ -29,6 +31,7 @@ if [ "${1:-}" = --qemu-census ]; then
     done
     kill $qemu
     wait $qemu 2>/dev/null
+    qemu=
     exit 0
 fi
 

@@ -48,19 +48,43 @@ void Bus::build_port_table() {
         }
         page_of_port_[h] = uint16_t(port_pages_.size());
         PortPage &page = port_pages_.emplace_back();
-        for (int l = 0; l < 256; l++) {
-            uint16_t port = uint16_t(h << 8 | l);
-            page[l].begin = uint32_t(candidates_.size());
-            for (const Reach &r : reach) {
-                uint16_t local = port & r.mask;
-                for (const IoRange &range : r.ranges)
-                    if (range.contains(local)) {
-                        candidates_.push_back({r.dev, r.mask});
-                        break;
+        // Each board's ranges cut to the page, in decoding order, a board
+        // taken once at each port: counted first, then filled in.
+        std::array<uint32_t, 256> seen{};
+        auto each = [&](auto &&at) {
+            for (uint32_t k = 1; k <= reach.size(); k++) {
+                const Reach &r = reach[k - 1];
+                auto take = [&](uint32_t l) {
+                    if (seen[l] != k) seen[l] = k, at(l, r);
+                };
+                for (const IoRange &range : r.ranges) {
+                    if ((r.mask & 0xFF) != 0xFF) { // a decoder of fewer than eight lines
+                        for (uint32_t l = 0; l < 256; l++)
+                            if (range.contains(uint16_t((h << 8 | l) & r.mask))) take(l);
+                        continue;
                     }
+                    // The page's ports as the board's decoder sees them.
+                    uint32_t base = uint32_t(h << 8) & r.mask;
+                    uint32_t lo = std::max<uint32_t>(range.first, base);
+                    uint32_t hi =
+                        std::min<uint32_t>(uint32_t(range.first) + range.count, base + 256);
+                    for (uint32_t l = lo - base; lo < hi; lo++, l++)
+                        take(l);
+                }
             }
-            page[l].count = uint32_t(candidates_.size()) - page[l].begin;
+        };
+        each([&](uint32_t l, const Reach &) { page[l].count++; });
+        uint32_t next = uint32_t(candidates_.size());
+        for (Span &span : page) {
+            span.begin = next;
+            next += span.count;
+            span.count = 0;
         }
+        candidates_.resize(next);
+        seen.fill(0);
+        each([&](uint32_t l, const Reach &r) {
+            candidates_[page[l].begin + page[l].count++] = {r.dev, r.mask};
+        });
     }
     read_drivers_.reserve(devices_.size());
 }
