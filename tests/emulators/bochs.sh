@@ -15,11 +15,12 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 
-mode=$1 image=$2 machine=$3 work=$4 host=$5
+mode=$1 image=$2 machine=$3 work=$4 host=$5 expected=${6:-}
 case $mode in report | machine | agreement) ;; *) fail "unknown mode $mode" ;; esac
-# Bochs, its text display and the BIOSes the configuration names.
-command -v bochs >/dev/null 2>&1 && [ -f /usr/share/bochs/BIOS-bochs-latest ] &&
-    [ -f /usr/share/vgabios/vgabios.bin ] && [ -n "$(find /usr/lib -name 'libbx_term_gui.so*' 2>/dev/null)" ] ||
+# Bochs, its text display (a plugin) and the BIOSes the configuration names.
+set -- /usr/lib/*/bochs/plugins/libbx_term_gui.so*
+command -v bochs >/dev/null 2>&1 && [ -e "$1" ] && [ -f /usr/share/bochs/BIOS-bochs-latest ] &&
+    [ -f /usr/share/vgabios/vgabios.bin ] ||
     skip "Bochs is not installed (apt-get install bochs bochs-term bochsbios vgabios)"
 [ -f "$image" ] || fail "$image has not been built"
 [ -f "$machine" ] || fail "no machine file $machine"
@@ -29,7 +30,7 @@ show_debug_console "$work"
 case $mode in
 report)
     check_crlf "$work/debugcon.txt" || fail "the census was not written with CR LF"
-    check_report "$work/report.txt" "$6" || fail "the census differs from $6"
+    check_report "$work/report.txt" "$expected" || fail "the census differs from $expected"
     ;;
 machine)
     check_machine_restored "$work/debugcon.txt" "at each line" || fail "the machine was not left as found, or the engine failed its checks"

@@ -300,9 +300,11 @@ stop_bochs() {
 # it to Bochs (its --emulator bochs), in WORK; WORK/debugcon.txt gets what
 # the program wrote to port 0xE9. Debian's Bochs has its debugger compiled
 # in and no display without a window or a terminal: the debugger is told to
-# continue by an -rc file, and the text display is given a pseudo-terminal
-# of its own by script(1), so the run needs neither standard input nor a
-# terminal. Bochs writes port 0xE9 to its standard output, behind its own
+# continue by an -rc file, and Bochs runs on a pseudo-terminal of its own
+# that script(1) makes, so the run needs neither standard input nor a
+# terminal. (Bochs 2.7's text display draws the screen on a further
+# pseudo-terminal that it opens itself and nobody reads; a census writes
+# far too little to the screen to fill its buffer.) Bochs writes port 0xE9 to its standard output, behind its own
 # banner and the debugger's first lines, none of which end in CR LF as every
 # line of the program does. Bochs has no exit device, and the floppy waits
 # for a key once the census is complete: Bochs is stopped once the closing
