@@ -11,7 +11,7 @@
 // built once the boards are fitted: a board's fixed ranges, and for a board
 // whose decoding changes at run time every port it may ever decode. Each
 // board listed is still asked whether it decodes the port now. The memory
-// map is a table of 256-byte pages: RAM, and pages that one board maps as
+// map is a table of 4 KB pages: RAM, and pages that one board maps as
 // a plain buffer, are read and written directly; the other pages list the
 // boards that map part of them. A board whose mapping changes says so, and
 // the map is built again before the next memory access.
@@ -81,7 +81,7 @@ class Bus {
         uint8_t *direct = nullptr; // the page's first byte, when read directly
         Span boards;               // else the boards that map part of it
     };
-    static constexpr uint32_t kRam = 0xA0000, kPageBits = 8, kPages = 0x100000 >> kPageBits,
+    static constexpr uint32_t kRam = 0xA0000, kPageBits = 12, kPages = 0x100000 >> kPageBits,
                               kPageMask = (1u << kPageBits) - 1;
 
     const Span &candidates(uint16_t port) {

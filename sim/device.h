@@ -126,8 +126,8 @@ class Device {
     virtual MemRanges mem_ranges() const { return {}; }
     virtual uint8_t mem_read(uint32_t /*addr*/) { return 0xFF; }
     virtual void mem_write(uint32_t /*addr*/, uint8_t /*value*/) {}
-    // The board's memory from `addr` (at a 256-byte boundary within one of
-    // its ranges) as a plain buffer of 256 bytes, when reading and writing
+    // The board's memory from `addr` (at a 4 KB boundary within one of its
+    // ranges) as a plain buffer of 4 KB, when reading and writing
     // it does nothing else: the bus then reads and writes those bytes
     // directly. Null: every access goes through mem_read and mem_write.
     virtual uint8_t *mem_direct(uint32_t /*addr*/) { return nullptr; }
