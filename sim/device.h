@@ -89,8 +89,12 @@ class Device {
     // io_ranges(), as they stood when the board was fitted. Boards whose
     // decoding changes at run time (a card that is activated later, one
     // that listens to writes but answers reads only in certain states)
-    // override this.
+    // override this and say so in decoding_changes().
     virtual bool decodes(uint16_t port, Dir dir) const;
+    // Whether decodes() may answer differently from one cycle to the next.
+    // When it may not, the bus asks it once for each port and direction
+    // when the boards are fitted, and never again.
+    virtual bool decoding_changes() const { return false; }
 
     // The address lines the board's own decoder compares. The ISA boards of
     // this era compare A0-A9 only (10): an access at any port that agrees

@@ -51,6 +51,7 @@ class El3c509 : public Device {
     // The ID ports, and every base an activation command can choose.
     std::vector<IoRange> decode_ranges() const override;
     bool decodes(uint16_t port, Dir dir) const override;
+    bool decoding_changes() const override { return true; }
     bool decodes16(uint16_t port) const override { return active_range(port); }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;
