@@ -36,6 +36,8 @@ class Bus {
     void fit(Device &d);
     // A board's memory mapping has changed.
     void memory_map_changed() { memory_dirty_ = true; }
+    // A board whose decoding is taken once decodes other ports now.
+    void decoding_changed() { ports_dirty_ = true; }
     // Builds the tables now, rather than at the first access after a board
     // was fitted.
     void prepare() {

@@ -30,14 +30,7 @@ class Clock {
     // its own time, calling `after_each` once each has run. Actions may
     // move the clock on themselves; time never goes back.
     template <class F> void run_until(Time target, F &&after_each) {
-        if (next_ > target) { // most cycles: nothing falls due
-            if (now_ < target) now_ = target;
-            return;
-        }
-        while (due_by(target)) {
-            take_next()();
-            after_each();
-        }
+        if (next_ <= target) run_due(target, after_each); // at most cycles nothing falls due
         if (now_ < target) now_ = target;
     }
 
@@ -68,6 +61,12 @@ class Clock {
     void pop() {
         queue_.pop();
         next_ = queue_.empty() ? kNever : queue_.top().at;
+    }
+    template <class F> [[gnu::noinline]] void run_due(Time target, F &after_each) {
+        while (due_by(target)) {
+            take_next()();
+            after_each();
+        }
     }
     // Removes the next live event, moves time to it and returns its action.
     std::function<void()> take_next();

@@ -89,11 +89,12 @@ class Device {
     // io_ranges(), as they stood when the board was fitted. Boards whose
     // decoding changes at run time (a card that is activated later, one
     // that listens to writes but answers reads only in certain states)
-    // override this and say so in decoding_changes().
+    // override this, and either say so in decoding_changes() or call
+    // decoding_changed() whenever the answer changes.
     virtual bool decodes(uint16_t port, Dir dir) const;
     // Whether decodes() may answer differently from one cycle to the next.
     // When it may not, the bus asks it once for each port and direction
-    // when the boards are fitted, and never again.
+    // when the boards are fitted, and again only after decoding_changed().
     virtual bool decoding_changes() const { return false; }
 
     // The address lines the board's own decoder compares. The ISA boards of
@@ -147,6 +148,9 @@ class Device {
     // Says that mem_ranges() or mem_direct() answer differently now (a
     // board that switched its memory on, off or elsewhere).
     void memory_map_changed();
+    // Says that decodes() answers differently now (a register block that
+    // moved), for a board whose decoding seldom changes.
+    void decoding_changed();
     // Drives ISA interrupt line `line` (0..15) high or low. Several boards
     // may drive one line; the line is high while any of them drives it high.
     void set_irq(int line, bool level);

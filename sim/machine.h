@@ -136,6 +136,8 @@ class Machine {
     Bios &bios() { return bios_; }
     // A board's memory mapping has changed (Device::memory_map_changed).
     void memory_map_changed() { bus_.memory_map_changed(); }
+    // A board's decoding has changed (Device::decoding_changed).
+    void decoding_changed() { bus_.decoding_changed(); }
 
   private:
     // Takes every interrupt the master controller asks for while the

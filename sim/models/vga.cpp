@@ -61,6 +61,7 @@ void Vga::reset() {
     attr_address_ = kPaletteAddressSource;
     attr_data_next_ = true;
     misc_ = kMiscMode3;
+    decoding_changed();
     feature_ = 0;
     seq_ = kSeqMode3;
     seq_index_ = 0; // the sequencer reset register, written last
@@ -178,6 +179,7 @@ void Vga::out8(uint16_t port, uint8_t v) {
         attr_data_next_ = !attr_data_next_;
         break;
     case kMiscWrite:
+        if ((misc_ ^ v) & 0x01) decoding_changed(); // the other block of ports
         misc_ = v;
         break;
     case kSeqIndex:

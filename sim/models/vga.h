@@ -46,7 +46,6 @@ class Vga : public Device {
         return {{0x3B4, 2}, {0x3BA, 1}, {0x3C0, 16}, {0x3D4, 2}, {0x3DA, 1}};
     }
     bool decodes(uint16_t port, Dir dir) const override;
-    bool decoding_changes() const override { return true; }
     MemRanges mem_ranges() const override { return {{0xB8000, 0x8000}}; }
     uint8_t mem_read(uint32_t addr) override { return mem_[addr - 0xB8000]; }
     void mem_write(uint32_t addr, uint8_t v) override { mem_[addr - 0xB8000] = v; }
