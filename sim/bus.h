@@ -77,6 +77,13 @@ class Bus {
         else
             boards_write(p, addr & 0xFFFFF, value);
     }
+    // The `n` bytes from `addr` as a plain buffer, when they lie in one page
+    // that is read and written directly; else null.
+    uint8_t *direct(uint32_t addr, uint32_t n) {
+        Page &p = page(addr);
+        uint32_t offset = addr & kPageMask;
+        return p.direct && offset + n <= kPageMask + 1 ? p.direct + offset : nullptr;
+    }
     // Whether any board maps `addr` now.
     bool board_memory_at(uint32_t addr);
 

@@ -78,6 +78,9 @@ class Machine {
         mem_write8(addr, uint8_t(value));
         mem_write8(addr + 1, uint8_t(value >> 8));
     }
+    // The `n` bytes from `addr` as a plain buffer when they are one board's
+    // (or RAM's) and reading and writing them does nothing else; else null.
+    uint8_t *direct_memory(uint32_t addr, uint32_t n) { return bus_.direct(addr, n); }
 
     // --- the processor ---------------------------------------------------
     bool interrupt_flag() const { return if_; }
