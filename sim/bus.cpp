@@ -1,14 +1,12 @@
 #include "bus.h"
 
 #include <algorithm>
-#include <new>
 
 namespace sim {
 
-Bus::Bus() : ram_(static_cast<uint8_t *>(std::calloc(kRam, 1))), pages_(kPages) {
-    if (!ram_) throw std::bad_alloc();
+Bus::Bus() : pages_(kPages) {
     for (uint32_t p = 0; p < kRam >> kPageBits; p++)
-        pages_[p].direct = ram_.get() + (p << kPageBits);
+        pages_[p].direct = ram_.data() + (p << kPageBits);
 }
 
 void Bus::fit(Device &d) {

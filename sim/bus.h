@@ -19,11 +19,10 @@
 #pragma once
 
 #include "device.h"
+#include "memory.h"
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace sim {
@@ -66,6 +65,13 @@ class Bus {
     uint16_t read16(uint16_t port);
     void write16(uint16_t port, uint16_t value);
 
+    uint16_t mem_read16(uint32_t addr) {
+        Page &p = page(addr);
+        uint32_t offset = addr & kPageMask;
+        if (p.direct && offset != kPageMask)
+            return uint16_t(p.direct[offset] | p.direct[offset + 1] << 8);
+        return uint16_t(mem_read8(addr) | mem_read8(addr + 1) << 8);
+    }
     uint8_t mem_read8(uint32_t addr) {
         Page &p = page(addr);
         return p.direct ? p.direct[addr & kPageMask] : boards_read(p, addr & 0xFFFFF);
@@ -138,12 +144,7 @@ class Bus {
     void build_memory_map();
 
     std::vector<Device *> devices_; // in decoding order
-    // Zeroed by the system as it is first touched, rather than all at once
-    // for every machine.
-    struct Free {
-        void operator()(uint8_t *p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> ram_;
+    Memory ram_{kRam};
 
     bool ports_dirty_ = true;
     std::array<uint16_t, 256> page_of_port_{}; // by high byte: index in port_pages_

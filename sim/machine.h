@@ -71,9 +71,7 @@ class Machine {
     // decode above it, 0xFF bytes elsewhere.
     uint8_t mem_read8(uint32_t addr) { return bus_.mem_read8(addr); }
     void mem_write8(uint32_t addr, uint8_t value) { bus_.mem_write8(addr, value); }
-    uint16_t mem_read16(uint32_t addr) {
-        return uint16_t(mem_read8(addr) | mem_read8(addr + 1) << 8);
-    }
+    uint16_t mem_read16(uint32_t addr) { return bus_.mem_read16(addr); }
     void mem_write16(uint32_t addr, uint16_t value) {
         mem_write8(addr, uint8_t(value));
         mem_write8(addr + 1, uint8_t(value >> 8));

@@ -51,9 +51,7 @@ constexpr uint8_t kProtect = 0x80, kLineCompare8 = 0x10;
 } // namespace
 
 void Vga::reset() {
-    mem_.fill(0);
-    for (size_t i = 0; i < mem_.size(); i += 2)
-        mem_[i] = ' ', mem_[i + 1] = 0x07;
+    mem_.fill_pairs(' ', 0x07);
 
     // The BIOS reads 0x3DA and writes 0x20 to 0x3C0 last, to show the
     // palette: the flip-flop is left at data.
