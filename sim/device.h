@@ -77,11 +77,11 @@ class Device {
     // overlap, and by the default decoding below.
     virtual std::vector<IoRange> io_ranges() const { return {}; }
 
-    // Every port the board may ever decode (as its decoder sees them): by
-    // default its io_ranges(). A board whose decoding changes at run time (a
-    // card that is activated later, at a base of its choosing; a register
-    // block that moves) lists all of them here; the bus asks the board at
-    // these ports only.
+    // Every port the board may decode (as its decoder sees them) until it
+    // next says decoding_changed(): by default its io_ranges(). A board
+    // whose decoding changes at run time (a card that is activated later,
+    // at a base of its choosing; a register block that moves) lists all of
+    // them here; the bus asks the board at these ports only.
     virtual std::vector<IoRange> decode_ranges() const { return io_ranges(); }
 
     // Whether the board takes part in a bus cycle at this port (one of its
@@ -148,8 +148,10 @@ class Device {
     // Says that mem_ranges() or mem_direct() answer differently now (a
     // board that switched its memory on, off or elsewhere).
     void memory_map_changed();
-    // Says that decodes() answers differently now (a register block that
-    // moved), for a board whose decoding seldom changes.
+    // Says that decode_ranges(), or the answers of a decodes() that the bus
+    // takes once, are different now (a register block that moved, a card
+    // activated at its base). The bus lists the ports again before the
+    // next cycle.
     void decoding_changed();
     // Drives ISA interrupt line `line` (0..15) high or low. Several boards
     // may drive one line; the line is high while any of them drives it high.
