@@ -66,6 +66,22 @@ TEST(Guide, ExampleReportIsTheCensusOfTheDefaultMachine) {
     EXPECT_EQ("\n\n" + shown, census(""));
 }
 
+// Every TOML example is a machine file the program takes.
+TEST(Guide, TomlExamplesAreMachineFiles) {
+    auto lines = guide_lines();
+    int examples = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (lines[i] != "```toml") continue;
+        std::string machine;
+        for (i++; i < lines.size() && lines[i] != "```"; i++)
+            machine += lines[i] + "\n";
+        SCOPED_TRACE("guide line " + std::to_string(i + 1));
+        EXPECT_NE(census(machine).find("DMA channels"), std::string::npos);
+        examples++;
+    }
+    EXPECT_GE(examples, 1);
+}
+
 // An indented block with a "# machine file" line: the lines above it are
 // lines the census of the machine file below it prints, one after the
 // other ("..." stands for lines left out).

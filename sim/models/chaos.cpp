@@ -10,15 +10,6 @@ namespace sim {
 
 namespace {
 
-// SplitMix64: one multiply-xorshift step per number; the same sequence on
-// every host.
-uint64_t mix(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
-
 // The narrowest pulse on a line, and the widest; no wider than the mean gap
 // between pulses either, so that a high rate is a storm of edges.
 constexpr Time kShortestPulse = 1 * kMicrosecond, kLongestPulse = 20 * kMicrosecond;
@@ -31,9 +22,19 @@ std::string Chaos::describe() const {
     return buf;
 }
 
+uint64_t mix(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint64_t next_random(uint64_t &state) {
+    state += kGolden;
+    return mix(state);
+}
+
 uint64_t Chaos::next_random() {
-    state_ += kGolden;
-    return mix(state_);
+    return sim::next_random(state_);
 }
 
 uint64_t Chaos::port_hash(uint16_t port) const {

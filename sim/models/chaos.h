@@ -23,6 +23,13 @@
 
 namespace sim {
 
+// SplitMix64, the board's random sequence: one multiply-xorshift step per
+// number, the same sequence on every host. `mix` scrambles one word;
+// `next_random` steps `state` and returns the next number.
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+uint64_t mix(uint64_t z);
+uint64_t next_random(uint64_t &state);
+
 class Chaos : public Device {
   public:
     enum class Mode { Random, StuckBits, SomePorts };

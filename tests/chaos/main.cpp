@@ -114,6 +114,10 @@ Outcome census(const vantorel::MachineFile &file) {
         std::string bad = test::parse_report(out, records);
         if (bad.empty() && (records.empty() || records.back().line != test::kDmaEntry))
             bad = "the DMA entry is not last";
+        // Line 0 is the timer's on every AT: no card drives it.
+        for (const test::Record &r : records)
+            for (unsigned irq : r.irqs)
+                if (bad.empty() && irq == 0) bad = "IRQ 0 filed: '" + r.line + "'";
         if (!bad.empty()) o.fault = "report: " + bad;
     }
     simhost::release_heap();

@@ -3,6 +3,7 @@
 #include "host/machine_file.h"
 #include "host/schema.h"
 #include "sim/machine.h"
+#include "sim/models/chaos.h"
 
 #include <cstdio>
 #include <map>
@@ -11,10 +12,7 @@
 namespace chaos {
 
 uint64_t Rng::next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return sim::next_random(state_);
 }
 
 namespace {

@@ -8,8 +8,8 @@
 
 namespace chaos {
 
-// SplitMix64, and draws from it that do not depend on the standard
-// library's distributions.
+// The chaos board's random sequence, and draws from it that do not depend
+// on the standard library's distributions.
 class Rng {
   public:
     explicit Rng(uint64_t seed) : state_(seed) {}
