@@ -186,14 +186,22 @@ farptr irqprobe_entry(int line) {
     return simhost::entry_address(line);
 }
 
+// A line of the report fits the buffer on the stack; a longer text is
+// formatted again into one of its length.
 int vt_printf(const char *fmt, ...) {
     va_list ap, ap2;
     va_start(ap, fmt);
     va_copy(ap2, ap);
-    int n = std::vsnprintf(nullptr, 0, fmt, ap);
+    char line[256];
+    int n = std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
     if (n < 0) {
         va_end(ap2);
+        return n;
+    }
+    if (size_t(n) < sizeof line) {
+        va_end(ap2);
+        machine().program_write(line, size_t(n));
         return n;
     }
     std::vector<char> buf(size_t(n) + 1);
