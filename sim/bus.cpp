@@ -24,13 +24,14 @@ void Bus::build_port_table() {
     struct Reach {
         Device *dev;
         uint16_t mask;
-        bool ask;
+        bool ask, watches;
         std::vector<IoRange> ranges;
     };
     std::vector<Reach> reach;
     std::array<bool, 256> own{true, true, true, true};
     for (Device *d : devices_) {
-        reach.push_back({d, d->port_mask(), d->decoding_changes(), d->decode_ranges()});
+        reach.push_back(
+            {d, d->port_mask(), d->decoding_changes(), d->watches_reads(), d->decode_ranges()});
         const Reach &r = reach.back();
         if (r.mask <= 0x3FF) continue;
         for (const IoRange &range : r.ranges)
@@ -91,7 +92,7 @@ void Bus::build_port_table() {
         seen.fill(0);
         each([&](Span &span, const Reach &r) {
             candidates_[span.begin + span.count++] = {r.dev, r.mask, uint16_t((h << 8) & r.mask),
-                                                      r.ask};
+                                                      r.ask, r.watches};
         });
     }
     read_drivers_.reserve(devices_.size());
@@ -105,7 +106,7 @@ uint8_t Bus::read8_shared(uint16_t port, const Span &s) {
     read_drivers_.clear();
     for_decoding(port, Dir::Read, [&](const Candidate &c, uint16_t local) {
         value &= c.dev->in8(local);
-        read_drivers_.push_back(c);
+        if (c.watches) read_drivers_.push_back(c);
     });
     for (const Candidate &c : read_drivers_)
         c.dev->bus_read_done(port & c.mask, value);
@@ -131,7 +132,7 @@ uint16_t Bus::read16(uint16_t port) {
             value &= c.dev->in16(local);
         } else {
             value &= uint16_t(0xFF00 | c.dev->in8(local));
-            read_drivers_.push_back(c);
+            if (c.watches) read_drivers_.push_back(c);
         }
     });
     for (const Candidate &c : read_drivers_)

@@ -53,7 +53,7 @@ class Bus {
         // The one board that takes every read here.
         uint16_t local = port & c.mask;
         uint8_t value = c.dev->in8(local);
-        c.dev->bus_read_done(local, value);
+        if (c.watches) c.dev->bus_read_done(local, value);
         return value;
     }
     void write8(uint16_t port, uint8_t value) {
@@ -102,7 +102,8 @@ class Bus {
         // build_port_table) reaches a board that decodes more than ten lines
         // only where they agree.
         uint16_t high;
-        bool ask; // its decoding changes: asked at every cycle
+        bool ask;     // its decoding changes: asked at every cycle
+        bool watches; // it wants bus_read_done()
         bool takes(uint16_t port) const { return (port & mask & 0xFF00) == high; }
     };
     struct Span {
@@ -150,7 +151,7 @@ class Bus {
     std::array<uint16_t, 256> page_of_port_{}; // by high byte: index in port_pages_
     std::vector<PortPage> port_pages_;
     std::vector<Candidate> candidates_;
-    std::vector<Candidate> read_drivers_; // boards driving the current read cycle
+    std::vector<Candidate> read_drivers_; // boards driving the current read cycle that watch it
 
     bool memory_dirty_ = true;
     std::vector<Page> pages_;

@@ -124,8 +124,10 @@ class Device {
 
     // Called after a read cycle that this board took part in, with the value
     // the bus settled on (the AND of everything driven). Boards that must see
-    // whether another board pulled a data line low use it.
+    // whether another board pulled a data line low use it, and say so in
+    // watches_reads(): the bus calls it only for them.
     virtual void bus_read_done(uint16_t /*port*/, uint8_t /*bus_value*/) {}
+    virtual bool watches_reads() const { return false; }
 
     // Memory the board decodes (video buffers). Absent memory reads 0xFF.
     virtual MemRanges mem_ranges() const { return {}; }

@@ -65,6 +65,7 @@ TEST(Bus, ByteBoardTakesPartInAWordCycle) {
         uint8_t in8(uint16_t) override { return 0x3C; }
         void out8(uint16_t, uint8_t v) override { written.push_back(v); }
         void bus_read_done(uint16_t, uint8_t v) override { settled = v; }
+        bool watches_reads() const override { return true; }
         std::vector<uint8_t> written;
         int settled = -1;
     };
