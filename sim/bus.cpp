@@ -41,46 +41,52 @@ void Bus::build_port_table() {
                     own[p >> 8] = true;
     }
 
-    port_pages_.clear();
+    port_pages_.assign(size_t(std::count(own.begin(), own.end(), true)), PortPage{});
     candidates_.clear();
-    for (int h = 0; h < 256; h++) {
+    // Where each board may decode in a page: a board taken once at each
+    // port and direction, in decoding order.
+    struct Hit {
+        uint8_t l, dir;
+        uint32_t k;
+    };
+    std::vector<Hit> hits;
+    std::array<uint32_t, 256> seen;
+    for (int h = 0, n = 0; h < 256; h++) {
         if (!own[h]) {
             page_of_port_[h] = page_of_port_[h & 3];
             continue;
         }
-        page_of_port_[h] = uint16_t(port_pages_.size());
-        PortPage &page = port_pages_.emplace_back();
-        // Each board's ranges cut to the page, in decoding order, a board
-        // taken once at each port and direction where it may decode the
-        // port: counted first, then filled in.
-        std::array<uint32_t, 256> seen{};
-        auto each = [&](auto &&at) {
-            for (uint32_t k = 1; k <= reach.size(); k++) {
-                const Reach &r = reach[k - 1];
-                auto take = [&](uint32_t l) {
-                    if (seen[l] == k) return;
-                    seen[l] = k;
-                    uint16_t local = uint16_t((h << 8 | l) & r.mask);
-                    for (Dir dir : {Dir::Read, Dir::Write})
-                        if (r.ask || r.dev->decodes(local, dir)) at(page[l][int(dir)], r);
-                };
-                for (const IoRange &range : r.ranges) {
-                    if ((r.mask & 0xFF) != 0xFF) { // a decoder of fewer than eight lines
-                        for (uint32_t l = 0; l < 256; l++)
-                            if (range.contains(uint16_t((h << 8 | l) & r.mask))) take(l);
-                        continue;
-                    }
-                    // The page's ports as the board's decoder sees them.
-                    uint32_t base = uint32_t(h << 8) & r.mask;
-                    uint32_t lo = std::max<uint32_t>(range.first, base);
-                    uint32_t hi =
-                        std::min<uint32_t>(uint32_t(range.first) + range.count, base + 256);
-                    for (uint32_t l = lo - base; lo < hi; lo++, l++)
-                        take(l);
+        page_of_port_[h] = uint16_t(n);
+        PortPage &page = port_pages_[n++];
+        hits.clear();
+        seen.fill(0);
+        for (uint32_t k = 1; k <= reach.size(); k++) {
+            const Reach &r = reach[k - 1];
+            auto take = [&](uint32_t l) {
+                if (seen[l] == k) return;
+                seen[l] = k;
+                uint16_t local = uint16_t((h << 8 | l) & r.mask);
+                for (Dir dir : {Dir::Read, Dir::Write})
+                    if (r.ask || r.dev->decodes(local, dir))
+                        hits.push_back({uint8_t(l), uint8_t(dir), k - 1});
+            };
+            for (const IoRange &range : r.ranges) {
+                if ((r.mask & 0xFF) != 0xFF) { // a decoder of fewer than eight lines
+                    for (uint32_t l = 0; l < 256; l++)
+                        if (range.contains(uint16_t((h << 8 | l) & r.mask))) take(l);
+                    continue;
                 }
+                // The page's ports as the board's decoder sees them.
+                uint32_t base = uint32_t(h << 8) & r.mask;
+                uint32_t lo = std::max<uint32_t>(range.first, base);
+                uint32_t hi = std::min<uint32_t>(uint32_t(range.first) + range.count, base + 256);
+                for (uint32_t l = lo - base; lo < hi; lo++, l++)
+                    take(l);
             }
-        };
-        each([&](Span &span, const Reach &) { span.count++; });
+        }
+        // Counted into the page's spans, then laid out.
+        for (const Hit &x : hits)
+            page[x.l][x.dir].count++;
         uint32_t next = uint32_t(candidates_.size());
         for (auto &spans : page)
             for (Span &span : spans) {
@@ -89,11 +95,12 @@ void Bus::build_port_table() {
                 span.count = 0;
             }
         candidates_.resize(next);
-        seen.fill(0);
-        each([&](Span &span, const Reach &r) {
+        for (const Hit &x : hits) {
+            const Reach &r = reach[x.k];
+            Span &span = page[x.l][x.dir];
             candidates_[span.begin + span.count++] = {r.dev, r.mask, uint16_t((h << 8) & r.mask),
                                                       r.ask, r.watches};
-        });
+        }
     }
     read_drivers_.reserve(devices_.size());
 }
