@@ -11,7 +11,14 @@ Bus::Bus() : pages_(kPages) {
 
 void Bus::fit(Device &d) {
     devices_.push_back(&d);
+    reach_.push_back({&d, false, 0, false, false, {}});
     ports_dirty_ = memory_dirty_ = true;
+}
+
+void Bus::decoding_changed(const Device &d) {
+    for (Reach &r : reach_)
+        if (r.dev == &d) r.taken = false;
+    ports_dirty_ = true;
 }
 
 // --- ports -------------------------------------------------------------------
@@ -21,18 +28,18 @@ void Bus::fit(Device &d) {
 // pages that a board with a wider decoder reaches need a table of their own.
 void Bus::build_port_table() {
     ports_dirty_ = false;
-    struct Reach {
-        Device *dev;
-        uint16_t mask;
-        bool ask, watches;
-        std::vector<IoRange> ranges;
-    };
-    std::vector<Reach> reach;
+    std::vector<Reach> &reach = reach_;
     std::array<bool, 256> own{true, true, true, true};
-    for (Device *d : devices_) {
-        reach.push_back(
-            {d, d->port_mask(), d->decoding_changes(), d->watches_reads(), d->decode_ranges()});
-        const Reach &r = reach.back();
+    for (Reach &r : reach) {
+        if (!r.taken) {
+            Device *d = r.dev;
+            r = {d,
+                 true,
+                 d->port_mask(),
+                 d->decoding_changes(),
+                 d->watches_reads(),
+                 d->decode_ranges()};
+        }
         if (r.mask <= 0x3FF) continue;
         for (const IoRange &range : r.ranges)
             for (uint32_t q = range.first; q < uint32_t(range.first) + range.count && q <= r.mask;
@@ -43,13 +50,7 @@ void Bus::build_port_table() {
 
     port_pages_.assign(size_t(std::count(own.begin(), own.end(), true)), PortPage{});
     candidates_.clear();
-    // Where each board may decode in a page: a board taken once at each
-    // port and direction, in decoding order.
-    struct Hit {
-        uint8_t l, dir;
-        uint32_t k;
-    };
-    std::vector<Hit> hits;
+    std::vector<Hit> &hits = hits_;
     std::array<uint32_t, 256> seen;
     for (int h = 0, n = 0; h < 256; h++) {
         if (!own[h]) {

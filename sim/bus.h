@@ -35,8 +35,8 @@ class Bus {
     void fit(Device &d);
     // A board's memory mapping has changed.
     void memory_map_changed() { memory_dirty_ = true; }
-    // A board whose decoding is taken once decodes other ports now.
-    void decoding_changed() { ports_dirty_ = true; }
+    // A board decodes other ports now (Device::decoding_changed).
+    void decoding_changed(const Device &d);
     // Builds the tables now, rather than at the first access after a board
     // was fitted.
     void prepare() {
@@ -148,6 +148,24 @@ class Bus {
     Memory ram_{kRam};
 
     bool ports_dirty_ = true;
+    // Each board's decoding, as the port table was last built from it: taken
+    // again only from a board that said it changed, so that building the
+    // table again does not allocate.
+    struct Reach {
+        Device *dev;
+        bool taken = false;
+        uint16_t mask = 0;
+        bool ask = false, watches = false;
+        std::vector<IoRange> ranges;
+    };
+    std::vector<Reach> reach_; // in decoding order
+    // Where each board may decode in a page: a board taken once at each
+    // port and direction, in decoding order.
+    struct Hit {
+        uint8_t l, dir;
+        uint32_t k;
+    };
+    std::vector<Hit> hits_;
     std::array<uint16_t, 256> page_of_port_{}; // by high byte: index in port_pages_
     std::vector<PortPage> port_pages_;
     std::vector<Candidate> candidates_;

@@ -34,7 +34,7 @@ void Device::memory_map_changed() {
 }
 
 void Device::decoding_changed() {
-    if (machine_) machine_->decoding_changed();
+    if (machine_) machine_->decoding_changed(*this);
 }
 
 } // namespace sim

@@ -138,7 +138,7 @@ class Machine {
     // A board's memory mapping has changed (Device::memory_map_changed).
     void memory_map_changed() { bus_.memory_map_changed(); }
     // A board's decoding has changed (Device::decoding_changed).
-    void decoding_changed() { bus_.decoding_changed(); }
+    void decoding_changed(const Device &d) { bus_.decoding_changed(d); }
 
   private:
     // Takes every interrupt the master controller asks for while the
