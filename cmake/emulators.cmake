@@ -40,6 +40,17 @@ endfunction()
 # DOSBox settings tests/emulators/dosbox-X.conf that build the machine of
 # machines/dosbox-X.toml.
 emulator_tests(dosbox.sh "dosbox-*.toml" ${VANTOREL_COM} ${VANTOREL_TEST_COM})
+# The test build once more with standard output on a character device, NUL
+# and the console itself, where it is written at each line; its reports
+# reach the test through a file of their own.
+foreach(stdout NUL console)
+  string(TOLOWER ${stdout} name)
+  add_test(NAME dosbox_irq11_stdout_${name}
+    COMMAND sh ${EMU_DIR}/dosbox.sh device ${VANTOREL_TEST_COM}
+            ${CMAKE_SOURCE_DIR}/machines/dosbox-irq11.toml ${EMU_WORK}/dosbox_irq11_stdout_${name}
+            $<TARGET_FILE:vantorel> ${stdout})
+  list(APPEND EMU_TESTS dosbox_irq11_stdout_${name})
+endforeach()
 # QEMU boots the test build of the floppy, which ends the run through
 # QEMU's exit device.
 emulator_tests(qemu.sh "qemu-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
