@@ -49,12 +49,11 @@ grep -q '^-NE2000 .*IRQ=99;' "$work/out" && grep -q '^+NE2000 .*IRQ=[0-9][0-9]*;
     fail "the difference does not show the simulator's line (-) and the emulator's (+)"
 echo "ok: the difference shown, status 1"
 
-# machines/serial.toml's boards decode ten address lines, as on a real AT,
-# where the emulators' boards decode sixteen.
-VANTOREL=$host run_check "$emulator" "$top/machines/serial.toml"
+# Neither emulator has a Hercules card.
+VANTOREL=$host run_check "$emulator" "$top/machines/hercules.toml"
 cat "$work/err"
 [ $status -eq 2 ] || fail "machine the emulator cannot build: status $status, not 2"
-grep -q "^vantorel: $top/machines/serial.toml:[0-9]*: vga: .* decode all sixteen address lines" "$work/err" ||
+grep -q "^vantorel: $top/machines/hercules.toml:[0-9]*: hercules: .* has no Hercules graphics card" "$work/err" ||
     fail "the refusal does not name the board and its line"
 [ -s "$work/out" ] && fail "a refused machine printed a difference"
 echo "ok: refused with the board's line, status 2"
