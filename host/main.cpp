@@ -92,9 +92,7 @@ bool same_file(const char *a, const char *b) {
 }
 
 vantorel::MachineFile machine_file(const Options &o) {
-    return o.machine ? vantorel::read_machine_file(o.machine)
-                     : vantorel::parse_machine(vantorel::default_machine_toml,
-                                               vantorel::default_machine_name);
+    return o.machine ? vantorel::read_machine_file(o.machine) : vantorel::default_machine();
 }
 
 // Prints the emulator's description of the machine. The machine is built
