@@ -31,6 +31,11 @@ bool system_board_device(const sim::DeviceConfig &c, const char *emulator, Syste
     return false;
 }
 
+int slot_irq(const sim::DeviceConfig &c) {
+    int irq = int(c.integer("irq"));
+    return irq == 2 ? 9 : irq;
+}
+
 void no_such_device(const sim::DeviceConfig &c, const char *emulator) {
     const TypeSpec *type_info = find_type(c.type());
     c.fail("", std::string(emulator) + " has no " +

@@ -51,6 +51,13 @@ struct SystemBoardSeen {
 // generator then adds a VGA if it must and goes on to the next device).
 bool system_board_device(const sim::DeviceConfig &c, const char *emulator, SystemBoardSeen &seen);
 
+// The line the emulator's device of a board in a slot is put on: the
+// board's own, but for line 2, which an AT's slot wires to IRQ 9. (Both
+// emulators would raise line 2 at the master controller's cascade input,
+// where no real board can, and the interrupt would arrive as the slave's
+// spurious IRQ 15.)
+int slot_irq(const sim::DeviceConfig &c);
+
 // Refuses a board type that the emulator has no device for.
 [[noreturn]] void no_such_device(const sim::DeviceConfig &c, const char *emulator);
 

@@ -127,10 +127,7 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
     std::string card_lines;
     for (size_t i = 0; i < cards.size(); i++) {
         const sim::DeviceConfig &c = *cards[i];
-        // A card's line 2 is wired to IRQ 9 in an AT's slot, where Bochs
-        // would raise it at the master controller's cascade input.
-        int irq = int(c.integer("irq"));
-        if (irq == 2) irq = 9;
+        int irq = slot_irq(c);
         if (const char *board = board_line(irq))
             c.fail("irq", "IRQ " + std::to_string(irq) + " belongs to " + board + " in Bochs");
         if (holder[irq])

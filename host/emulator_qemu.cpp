@@ -11,7 +11,8 @@
 // bidirectional and take their register from the low three bits of the
 // port, its NE2000 answers as an RTL8029AS with a signature in its PROM,
 // its keyboard always answers the echo command with 0xEE, and its BIOS ends
-// IRQ 9 itself. What QEMU cannot build is refused: a board type it has
+// IRQ 9 itself. A board on line 2 is put on IRQ 9, where an AT's slot
+// wires it. What QEMU cannot build is refused: a board type it has
 // none of, more serial or parallel ports than it takes, a keyboard
 // controller on another line.
 #include "host/emulator.h"
@@ -74,7 +75,7 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
             std::string id = "serial" + std::to_string(++serial);
             add({"-chardev", "null,id=" + id, "-device",
                  "isa-serial,chardev=" + id + ",iobase=" + hex(c.integer("port")) +
-                     ",irq=" + std::to_string(c.integer("irq"))});
+                     ",irq=" + std::to_string(slot_irq(c))});
         } else if (type == "parallel") {
             if (parallel == kParallelPorts)
                 c.fail("",
@@ -86,7 +87,7 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
             std::string id = "net" + std::to_string(++net);
             add({"-netdev", "hubport,id=" + id + ",hubid=" + std::to_string(net), "-device",
                  "ne2k_isa,netdev=" + id + ",iobase=" + hex(c.integer("port")) +
-                     ",irq=" + std::to_string(c.integer("irq")) + ",mac=" + c.string("mac")});
+                     ",irq=" + std::to_string(slot_irq(c)) + ",mac=" + c.string("mac")});
         } else {
             no_such_device(c, "QEMU");
         }

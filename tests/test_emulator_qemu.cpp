@@ -74,7 +74,7 @@ TEST(QemuCommand, HowBoardsAnswerIsLeftToQemusOwn) {
     const std::string before = "[[device]]\ntype = \"keyboard\"\n";
     const std::string uart = "[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\n";
     const std::string parallel = "[[device]]\ntype = \"parallel\"\nport = 0x3BC\n";
-    const std::string ne2000 = "[[device]]\ntype = \"ne2000\"\nport = 0x2E0\nirq = 5\n"
+    const std::string ne2000 = "[[device]]\ntype = \"ne2000\"\nport = 0x2E0\nirq = 9\n"
                                "mac = \"00:00:E8:01:02:03\"\n";
     const std::string base_line = command(before + uart + parallel + ne2000);
     EXPECT_NE(base_line.find("isa-parallel,chardev=parallel1,iobase=0x3BC"), std::string::npos);
@@ -88,6 +88,10 @@ TEST(QemuCommand, HowBoardsAnswerIsLeftToQemusOwn) {
         {"", before + uart + parallel + "bidirectional = true\nstuck_low = 0x01\n" + ne2000},
         {"", before + uart + parallel + ne2000 +
                  "controller = \"rtl8029as\"\nsignature = false\naddress_bits = 16\n"},
+        // A card's line 2 reaches IRQ 9 in an AT's slot.
+        {"", before + uart + parallel +
+                 "[[device]]\ntype = \"ne2000\"\nport = 0x2E0\nirq = 2\n"
+                 "mac = \"00:00:E8:01:02:03\"\n"},
     };
     for (const auto &[top, devices] : cases) {
         SCOPED_TRACE(top + devices);
