@@ -12,13 +12,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 emulator=$1 image=$2 host=$3 work=$4 agreeing=$5
-case $emulator in
-qemu) command -v qemu-system-i386 >/dev/null 2>&1 ||
-    skip "QEMU is not installed (apt-get install qemu-system-x86)" ;;
-bochs) command -v bochs >/dev/null 2>&1 ||
-    skip "Bochs is not installed (apt-get install bochs bochsbios vgabios)" ;;
-*) fail "unknown emulator $emulator" ;;
-esac
+skip_without "$emulator"
 top=$(cd "$(dirname "$0")/../.." && pwd)
 check=$top/scripts/check-emulator.sh
 rm -rf "$work"
