@@ -39,7 +39,7 @@ void operator delete(void *p, std::size_t) noexcept {
 namespace {
 
 vantorel::MachineFile default_machine() {
-    return vantorel::parse_machine(vantorel::default_machine_toml, vantorel::default_machine_name);
+    return vantorel::default_machine();
 }
 
 vantorel::MachineFile shipped(const char *name) {
@@ -139,6 +139,13 @@ void BM_In8(benchmark::State &state) {
     access(state, [](sim::Machine &m) { benchmark::DoNotOptimize(m.in8(0x3FD)); });
 }
 BENCHMARK(BM_In8)->Arg(0)->Arg(30);
+
+// The Hercules card's status, as the retrace test polls it: the beam's
+// position worked out from the time.
+void BM_In8Retrace(benchmark::State &state) {
+    access(state, [](sim::Machine &m) { benchmark::DoNotOptimize(m.in8(0x3BA)); });
+}
+BENCHMARK(BM_In8Retrace)->Arg(0);
 
 // A port nobody decodes (the 3c509s' first ID port, asked at every cycle).
 void BM_In8Nobody(benchmark::State &state) {

@@ -86,4 +86,13 @@ foreach(emulator qemu bochs)
             ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
   list(APPEND EMU_TESTS check_emulator_${emulator})
 endforeach()
+# The check on a file of real boards, which QEMU builds with its own: an
+# NE2000 with National's chip at 0x2E0, where the serial probe finds a
+# phantom UART among the card's registers that QEMU's RTL8029AS does not
+# show.
+add_test(NAME check_emulator_qemu_real_board
+  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+          ${EMU_WORK}/check_emulator_qemu_real_board ${EMU_DIR}/real-ne2e0.toml
+          ${EMU_DIR}/real-ne2e0.qemu.diff)
+list(APPEND EMU_TESTS check_emulator_qemu_real_board)
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

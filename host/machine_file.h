@@ -30,6 +30,11 @@ struct MachineFile {
     std::vector<sim::DeviceConfig> devices;
 };
 
+// The default machine as parse_machine reads default_machine_toml: read
+// when the program is built (host/tools/embed_machine.cpp), so that its
+// census parses nothing.
+MachineFile default_machine();
+
 // Parses machine-file text; `name` is what messages call the file.
 MachineFile parse_machine(std::string_view text, const std::string &name);
 // Reads and parses the file at `path`: a regular file of at most 1 MiB, or

@@ -36,7 +36,8 @@ const char kUsage[] =
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
     "      --emulator NAME  print what makes emulator NAME (qemu or bochs) build\n"
-    "                       the machine, and exit\n"
+    "                       the machine with its own boards (leaving fixed\n"
+    "                       devices out), and exit\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -92,9 +93,7 @@ bool same_file(const char *a, const char *b) {
 }
 
 vantorel::MachineFile machine_file(const Options &o) {
-    return o.machine ? vantorel::read_machine_file(o.machine)
-                     : vantorel::parse_machine(vantorel::default_machine_toml,
-                                               vantorel::default_machine_name);
+    return o.machine ? vantorel::read_machine_file(o.machine) : vantorel::default_machine();
 }
 
 // Prints the emulator's description of the machine. The machine is built

@@ -1,14 +1,12 @@
 #include "bus.h"
 
 #include <algorithm>
-#include <new>
 
 namespace sim {
 
-Bus::Bus() : ram_(static_cast<uint8_t *>(std::calloc(kRam, 1))), pages_(kPages) {
-    if (!ram_) throw std::bad_alloc();
+Bus::Bus() : pages_(kPages) {
     for (uint32_t p = 0; p < kRam >> kPageBits; p++)
-        pages_[p].direct = ram_.get() + (p << kPageBits);
+        pages_[p].direct = ram_.data() + (p << kPageBits);
 }
 
 void Bus::fit(Device &d) {
@@ -26,12 +24,13 @@ void Bus::build_port_table() {
     struct Reach {
         Device *dev;
         uint16_t mask;
+        bool ask;
         std::vector<IoRange> ranges;
     };
     std::vector<Reach> reach;
     std::array<bool, 256> own{true, true, true, true};
     for (Device *d : devices_) {
-        reach.push_back({d, d->port_mask(), d->decode_ranges()});
+        reach.push_back({d, d->port_mask(), d->decoding_changes(), d->decode_ranges()});
         const Reach &r = reach.back();
         if (r.mask <= 0x3FF) continue;
         for (const IoRange &range : r.ranges)
@@ -51,13 +50,18 @@ void Bus::build_port_table() {
         page_of_port_[h] = uint16_t(port_pages_.size());
         PortPage &page = port_pages_.emplace_back();
         // Each board's ranges cut to the page, in decoding order, a board
-        // taken once at each port: counted first, then filled in.
+        // taken once at each port and direction where it may decode the
+        // port: counted first, then filled in.
         std::array<uint32_t, 256> seen{};
         auto each = [&](auto &&at) {
             for (uint32_t k = 1; k <= reach.size(); k++) {
                 const Reach &r = reach[k - 1];
                 auto take = [&](uint32_t l) {
-                    if (seen[l] != k) seen[l] = k, at(l, r);
+                    if (seen[l] == k) return;
+                    seen[l] = k;
+                    uint16_t local = uint16_t((h << 8 | l) & r.mask);
+                    for (Dir dir : {Dir::Read, Dir::Write})
+                        if (r.ask || r.dev->decodes(local, dir)) at(page[l][int(dir)], r);
                 };
                 for (const IoRange &range : r.ranges) {
                     if ((r.mask & 0xFF) != 0xFF) { // a decoder of fewer than eight lines
@@ -75,34 +79,28 @@ void Bus::build_port_table() {
                 }
             }
         };
-        each([&](uint32_t l, const Reach &) { page[l].count++; });
+        each([&](Span &span, const Reach &) { span.count++; });
         uint32_t next = uint32_t(candidates_.size());
-        for (Span &span : page) {
-            span.begin = next;
-            next += span.count;
-            span.count = 0;
-        }
+        for (auto &spans : page)
+            for (Span &span : spans) {
+                span.begin = next;
+                next += span.count;
+                span.count = 0;
+            }
         candidates_.resize(next);
         seen.fill(0);
-        each([&](uint32_t l, const Reach &r) {
-            candidates_[page[l].begin + page[l].count++] = {r.dev, r.mask};
+        each([&](Span &span, const Reach &r) {
+            candidates_[span.begin + span.count++] = {r.dev, r.mask, uint16_t((h << 8) & r.mask),
+                                                      r.ask};
         });
     }
     read_drivers_.reserve(devices_.size());
 }
 
-template <class F> void Bus::for_decoding(uint16_t port, Dir dir, F &&f) {
-    const Span &s = candidates(port);
-    for (uint32_t i = s.begin; i < s.begin + s.count; i++) {
-        const Candidate &c = candidates_[i];
-        uint16_t local = port & c.mask;
-        if (c.dev->decodes(local, dir)) f(c, local);
-    }
-}
-
 // Every board that drove the cycle learns what the bus settled on, however
 // many there were (a dozen cards may contend on one ID port).
-uint8_t Bus::read8(uint16_t port) {
+uint8_t Bus::read8_shared(uint16_t port, const Span &s) {
+    if (s.count == 0) return 0xFF;
     uint8_t value = 0xFF;
     read_drivers_.clear();
     for_decoding(port, Dir::Read, [&](const Candidate &c, uint16_t local) {
@@ -112,11 +110,6 @@ uint8_t Bus::read8(uint16_t port) {
     for (const Candidate &c : read_drivers_)
         c.dev->bus_read_done(port & c.mask, value);
     return value;
-}
-
-void Bus::write8(uint16_t port, uint8_t value) {
-    for_decoding(port, Dir::Write,
-                 [&](const Candidate &c, uint16_t local) { c.dev->out8(local, value); });
 }
 
 bool Bus::wide(uint16_t port, Dir dir) {

@@ -7,10 +7,11 @@
 // port through its own decoder (port & its mask), so a board that compares
 // only A0-A9 takes part at every alias of its ports.
 //
-// The boards that may take part at a port are listed in a table per port,
-// built once the boards are fitted: a board's fixed ranges, and for a board
-// whose decoding changes at run time every port it may ever decode. Each
-// board listed is still asked whether it decodes the port now. The memory
+// The boards that may take part at a port are listed in a table per port
+// and direction, built once the boards are fitted: a board whose decoding
+// is fixed where it decodes the port, asked once; a board whose decoding
+// changes at run time at every port it may ever decode, and asked at each
+// cycle whether it decodes the port now. The memory
 // map is a table of 4 KB pages: RAM, and pages that one board maps as
 // a plain buffer, are read and written directly; the other pages list the
 // boards that map part of them. A board whose mapping changes says so, and
@@ -18,11 +19,10 @@
 #pragma once
 
 #include "device.h"
+#include "memory.h"
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace sim {
@@ -35,6 +35,8 @@ class Bus {
     void fit(Device &d);
     // A board's memory mapping has changed.
     void memory_map_changed() { memory_dirty_ = true; }
+    // A board whose decoding is taken once decodes other ports now.
+    void decoding_changed() { ports_dirty_ = true; }
     // Builds the tables now, rather than at the first access after a board
     // was fitted.
     void prepare() {
@@ -43,13 +45,33 @@ class Bus {
     }
 
     // One byte or word cycle, without its time on the clock.
-    uint8_t read8(uint16_t port);
-    void write8(uint16_t port, uint8_t value);
+    uint8_t read8(uint16_t port) {
+        const Span &s = candidates(port, Dir::Read);
+        if (s.count != 1) return read8_shared(port, s);
+        const Candidate &c = candidates_[s.begin];
+        if (c.ask || !c.takes(port)) return read8_shared(port, s);
+        // The one board that takes every read here.
+        uint16_t local = port & c.mask;
+        uint8_t value = c.dev->in8(local);
+        c.dev->bus_read_done(local, value);
+        return value;
+    }
+    void write8(uint16_t port, uint8_t value) {
+        for_decoding(port, Dir::Write,
+                     [&](const Candidate &c, uint16_t local) { c.dev->out8(local, value); });
+    }
     // Whether a board that decodes the even port takes a 16-bit cycle there.
     bool wide(uint16_t port, Dir dir);
     uint16_t read16(uint16_t port);
     void write16(uint16_t port, uint16_t value);
 
+    uint16_t mem_read16(uint32_t addr) {
+        Page &p = page(addr);
+        uint32_t offset = addr & kPageMask;
+        if (p.direct && offset != kPageMask)
+            return uint16_t(p.direct[offset] | p.direct[offset + 1] << 8);
+        return uint16_t(mem_read8(addr) | mem_read8(addr + 1) << 8);
+    }
     uint8_t mem_read8(uint32_t addr) {
         Page &p = page(addr);
         return p.direct ? p.direct[addr & kPageMask] : boards_read(p, addr & 0xFFFFF);
@@ -61,6 +83,13 @@ class Bus {
         else
             boards_write(p, addr & 0xFFFFF, value);
     }
+    // The `n` bytes from `addr` as a plain buffer, when they lie in one page
+    // that is read and written directly; else null.
+    uint8_t *direct(uint32_t addr, uint32_t n) {
+        Page &p = page(addr);
+        uint32_t offset = addr & kPageMask;
+        return p.direct && offset + n <= kPageMask + 1 ? p.direct + offset : nullptr;
+    }
     // Whether any board maps `addr` now.
     bool board_memory_at(uint32_t addr);
 
@@ -68,11 +97,19 @@ class Bus {
     struct Candidate {
         Device *dev;
         uint16_t mask; // the board's decoder: it sees port & mask
+        // The high byte of the ports it is listed for, as its decoder sees
+        // them: a page of ports that shares its table with another (see
+        // build_port_table) reaches a board that decodes more than ten lines
+        // only where they agree.
+        uint16_t high;
+        bool ask; // its decoding changes: asked at every cycle
+        bool takes(uint16_t port) const { return (port & mask & 0xFF00) == high; }
     };
     struct Span {
         uint32_t begin = 0, count = 0;
     };
-    using PortPage = std::array<Span, 256>;
+    // By the port's low byte, then by direction.
+    using PortPage = std::array<std::array<Span, 2>, 256>;
     struct Mapped {
         Device *dev;
         MemRange range;
@@ -84,27 +121,30 @@ class Bus {
     static constexpr uint32_t kRam = 0xA0000, kPageBits = 12, kPages = 0x100000 >> kPageBits,
                               kPageMask = (1u << kPageBits) - 1;
 
-    const Span &candidates(uint16_t port) {
+    const Span &candidates(uint16_t port, Dir dir) {
         if (ports_dirty_) build_port_table();
-        return port_pages_[page_of_port_[port >> 8]][port & 0xFF];
+        return port_pages_[page_of_port_[port >> 8]][port & 0xFF][int(dir)];
     }
     Page &page(uint32_t addr) {
         if (memory_dirty_) build_memory_map();
         return pages_[(addr & 0xFFFFF) >> kPageBits];
     }
-    template <class F> void for_decoding(uint16_t port, Dir dir, F &&f);
+    template <class F> void for_decoding(uint16_t port, Dir dir, F &&f) {
+        const Span &s = candidates(port, dir);
+        for (uint32_t i = s.begin; i < s.begin + s.count; i++) {
+            const Candidate &c = candidates_[i];
+            uint16_t local = port & c.mask;
+            if (c.takes(port) && (!c.ask || c.dev->decodes(local, dir))) f(c, local);
+        }
+    }
+    uint8_t read8_shared(uint16_t port, const Span &s);
     uint8_t boards_read(const Page &p, uint32_t addr);
     void boards_write(const Page &p, uint32_t addr, uint8_t value);
     void build_port_table();
     void build_memory_map();
 
     std::vector<Device *> devices_; // in decoding order
-    // Zeroed by the system as it is first touched, rather than all at once
-    // for every machine.
-    struct Free {
-        void operator()(uint8_t *p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> ram_;
+    Memory ram_{kRam};
 
     bool ports_dirty_ = true;
     std::array<uint16_t, 256> page_of_port_{}; // by high byte: index in port_pages_

@@ -28,6 +28,7 @@ Clock::EventId Clock::schedule(Time at, std::function<void()> fn) {
     slots_[slot].id = id;
     slots_[slot].fn = std::move(fn);
     queue_.push({std::max(at, now_), id});
+    next_ = queue_.top().at;
     return id;
 }
 
@@ -48,7 +49,7 @@ bool Clock::pending(EventId id) const {
 
 std::function<void()> Clock::take_next() {
     Event e = queue_.top();
-    queue_.pop();
+    pop();
     std::function<void()> fn = std::move(slots_[e.id & kSlotMask].fn);
     release(e.id);
     if (e.at > now_) now_ = e.at;

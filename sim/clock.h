@@ -30,10 +30,7 @@ class Clock {
     // its own time, calling `after_each` once each has run. Actions may
     // move the clock on themselves; time never goes back.
     template <class F> void run_until(Time target, F &&after_each) {
-        while (due_by(target)) {
-            take_next()();
-            after_each();
-        }
+        if (next_ <= target) run_due(target, after_each); // at most cycles nothing falls due
         if (now_ < target) now_ = target;
     }
 
@@ -57,15 +54,27 @@ class Clock {
     bool due_by(Time t) {
         while (!queue_.empty() && queue_.top().at <= t) {
             if (live(queue_.top().id)) return true;
-            queue_.pop();
+            pop();
         }
         return false;
+    }
+    void pop() {
+        queue_.pop();
+        next_ = queue_.empty() ? kNever : queue_.top().at;
+    }
+    template <class F> [[gnu::noinline]] void run_due(Time target, F &after_each) {
+        while (due_by(target)) {
+            take_next()();
+            after_each();
+        }
     }
     // Removes the next live event, moves time to it and returns its action.
     std::function<void()> take_next();
     void release(EventId id);
 
+    static constexpr Time kNever = INT64_MAX;
     Time now_ = 0;
+    Time next_ = kNever; // the time at the top of the heap
     uint64_t scheduled_ = 0;
     std::priority_queue<Event, std::vector<Event>, std::greater<Event>> queue_;
     std::vector<Slot> slots_{1}; // slot 0 is never used: no identifier is 0

@@ -48,13 +48,23 @@ void Crtc6845::write(uint8_t value) {
 
 Crtc6845::Beam Crtc6845::beam(Time t, int dots, int64_t dot_hz) const {
     // Picoseconds, so that a character of 9 dots at 16 MHz comes out whole.
-    const int64_t char_ps = int64_t(dots) * 1000000000000 / dot_hz;
-    const int64_t line_ps = (regs_[0] + 1) * char_ps;
+    Raster &r = last_;
+    if (dots != r.dots || dot_hz != r.dot_hz) {
+        r = {dots, dot_hz, int64_t(dots) * 1000000000000 / dot_hz, 0, 0};
+    }
+    const int64_t char_ps = r.char_ps;
+    const uint32_t per_line = regs_[0] + 1u;
     const int scan = regs_[9] + 1;
     const int lines = (regs_[4] + 1) * scan + regs_[5];
-    const int64_t pos = t * 1000 % (line_ps * lines);
-    const int line = int(pos / line_ps);
-    const int column = int(pos % line_ps / char_ps);
+    const int64_t frame_ps = per_line * char_ps * lines, t_ps = t * 1000;
+    if (frame_ps != r.frame_ps || t_ps < r.frame_start || t_ps - r.frame_start >= frame_ps) {
+        r.frame_ps = frame_ps;
+        r.frame_start = t_ps - t_ps % frame_ps;
+    }
+    // Characters since the frame began: whole lines of them, then the column.
+    const uint32_t chars = uint32_t((t_ps - r.frame_start) / char_ps);
+    const int line = int(chars / per_line);
+    const int column = int(chars % per_line);
 
     const int hsync_width = regs_[3] & 0x0F;
     int vsync_width = kVsyncLines;

@@ -53,6 +53,16 @@ class Crtc6845 {
     Kind kind_;
     uint8_t index_ = 0;
     Registers regs_{};
+    // What beam() worked out last, so that a program polling the status
+    // (a read every microsecond or so) costs no division by the character
+    // clock or by the frame while they stay the same and time stays within
+    // the frame: the character for `dots` at `dot_hz`, and where the frame
+    // of `frame_ps` that holds the last time began.
+    struct Raster {
+        int dots = 0;
+        int64_t dot_hz = 0, char_ps = 0, frame_ps = 0, frame_start = 0;
+    };
+    mutable Raster last_;
 };
 
 // The 80x25 monochrome text mode (BIOS mode 7): 98 characters a line of

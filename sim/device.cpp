@@ -33,4 +33,8 @@ void Device::memory_map_changed() {
     if (machine_) machine_->memory_map_changed();
 }
 
+void Device::decoding_changed() {
+    if (machine_) machine_->decoding_changed();
+}
+
 } // namespace sim

@@ -83,11 +83,11 @@ class Device {
     // contend. Machine files do not refuse its overlaps with other boards.
     virtual bool shares_ports() const { return false; }
 
-    // Every port the board may ever decode (as its decoder sees them): by
-    // default its io_ranges(). A board whose decoding changes at run time (a
-    // card that is activated later, at a base of its choosing; a register
-    // block that moves) lists all of them here; the bus asks the board at
-    // these ports only.
+    // Every port the board may decode (as its decoder sees them) until it
+    // next says decoding_changed(): by default its io_ranges(). A board
+    // whose decoding changes at run time (a card that is activated later,
+    // at a base of its choosing; a register block that moves) lists all of
+    // them here; the bus asks the board at these ports only.
     virtual std::vector<IoRange> decode_ranges() const { return io_ranges(); }
 
     // Whether the board takes part in a bus cycle at this port (one of its
@@ -95,8 +95,13 @@ class Device {
     // io_ranges(), as they stood when the board was fitted. Boards whose
     // decoding changes at run time (a card that is activated later, one
     // that listens to writes but answers reads only in certain states)
-    // override this.
+    // override this, and either say so in decoding_changes() or call
+    // decoding_changed() whenever the answer changes.
     virtual bool decodes(uint16_t port, Dir dir) const;
+    // Whether decodes() may answer differently from one cycle to the next.
+    // When it may not, the bus asks it once for each port and direction
+    // when the boards are fitted, and again only after decoding_changed().
+    virtual bool decoding_changes() const { return false; }
 
     // The address lines the board's own decoder compares. The ISA boards of
     // this era compare A0-A9 only (10): an access at any port that agrees
@@ -149,6 +154,11 @@ class Device {
     // Says that mem_ranges() or mem_direct() answer differently now (a
     // board that switched its memory on, off or elsewhere).
     void memory_map_changed();
+    // Says that decode_ranges(), or the answers of a decodes() that the bus
+    // takes once, are different now (a register block that moved, a card
+    // activated at its base). The bus lists the ports again before the
+    // next cycle.
+    void decoding_changed();
     // Drives ISA interrupt line `line` (0..15) high or low. Several boards
     // may drive one line; the line is high while any of them drives it high.
     void set_irq(int line, bool level);

@@ -2,6 +2,8 @@
 
 #include "machine.h"
 
+#include <cstring>
+
 namespace sim {
 
 void DosConsole::put_cell(int x, int y, uint8_t ch) {
@@ -22,6 +24,13 @@ void DosConsole::clear() {
 void DosConsole::scroll() {
     uint32_t base = uint32_t(m_.active_text_segment()) * 16;
     uint8_t attr = m_.mem_read8(base + uint32_t(24 * 80 + col_) * 2 + 1);
+    // A plain buffer (every adapter's text page) is moved at once.
+    if (uint8_t *text = m_.direct_memory(base, kTextBytes)) {
+        std::memmove(text, text + 160, 24 * 160);
+        for (uint32_t i = 24 * 160; i < kTextBytes; i += 2)
+            text[i] = ' ', text[i + 1] = attr;
+        return;
+    }
     for (int i = 0; i < 80 * 24; i++)
         m_.mem_write16(base + i * 2, m_.mem_read16(base + (i + 80) * 2));
     for (int i = 80 * 24; i < 80 * 25; i++)

@@ -19,6 +19,7 @@ class DosConsole {
   private:
     void put_cell(int x, int y, uint8_t ch);
     void scroll();
+    static constexpr uint32_t kTextBytes = 80 * 25 * 2;
     Machine &m_;
     int row_ = 0, col_ = 0;
 };

@@ -26,8 +26,7 @@ const Dp8390::Chip &Dp8390::configured_chip(const DeviceConfig &config) {
     return *c;
 }
 
-Dp8390::Hooks Dp8390::buffer_hooks(std::vector<uint8_t> &buffer,
-                                   std::function<void(bool)> interrupt,
+Dp8390::Hooks Dp8390::buffer_hooks(Memory &buffer, std::function<void(bool)> interrupt,
                                    std::function<void(Time, std::function<void()>)> after) {
     return {[&buffer](uint16_t a) { return a < buffer.size() ? buffer[a] : uint8_t(0xFF); },
             [&buffer](uint16_t a, uint8_t v) {

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "device.h"
+#include "memory.h"
 
 #include <cstdint>
 #include <functional>
@@ -129,7 +130,7 @@ class Dp8390 {
 
     // Hooks for a controller whose local memory is a plain buffer on the
     // board: addresses beyond the buffer read 0xFF and take no writes.
-    static Hooks buffer_hooks(std::vector<uint8_t> &buffer, std::function<void(bool)> interrupt,
+    static Hooks buffer_hooks(Memory &buffer, std::function<void(bool)> interrupt,
                               std::function<void(Time, std::function<void()>)> after);
 
     explicit Dp8390(Hooks hooks, const Chip &chip = kDp8390)

@@ -50,26 +50,6 @@ void Machine::power_on() {
 
 // --- the bus -----------------------------------------------------------------
 
-void Machine::end_cycle() {
-    advance(kMicrosecond);
-    take_pending_interrupts();
-}
-
-uint8_t Machine::in8(uint16_t port) {
-    stats_.port_accesses++;
-    uint8_t value = bus_.read8(port);
-    if (trace_) trace("in8  0x%04X 0x%02X", port, value);
-    end_cycle();
-    return value;
-}
-
-void Machine::out8(uint16_t port, uint8_t value) {
-    stats_.port_accesses++;
-    if (trace_) trace("out8 0x%04X 0x%02X", port, value);
-    bus_.write8(port, value);
-    end_cycle();
-}
-
 // A word access is one 16-bit cycle when a board that decodes the port
 // says it takes 16-bit cycles there. Otherwise, and always at an odd port
 // (the processor splits a word that is not aligned), it is two byte
@@ -146,7 +126,7 @@ void Machine::enter_handler(farptr_t addr, bool clear_interrupt_flag) {
     nesting_--;
 }
 
-void Machine::take_pending_interrupts() {
+void Machine::take_interrupts() {
     while (if_ && master_.int_output()) {
         int ir = master_.acknowledge();
         uint8_t vec;
@@ -169,10 +149,6 @@ void Machine::take_interrupt(uint8_t vec) {
 }
 
 // --- time ----------------------------------------------------------------
-
-void Machine::advance(Time delta) {
-    clock_.run_until(clock_.now() + delta, [this] { take_pending_interrupts(); });
-}
 
 void Machine::delay_ms(unsigned ms) {
     if (trace_) trace("delay %u", ms);

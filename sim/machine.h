@@ -51,8 +51,19 @@ class Machine {
     // --- the bus -------------------------------------------------------
     // Each port access is one ISA I/O cycle of 1 us on the virtual clock; any
     // interrupt it makes pending is taken before the call returns.
-    uint8_t in8(uint16_t port);
-    void out8(uint16_t port, uint8_t value);
+    uint8_t in8(uint16_t port) {
+        stats_.port_accesses++;
+        uint8_t value = bus_.read8(port);
+        if (trace_) trace("in8  0x%04X 0x%02X", port, value);
+        end_cycle();
+        return value;
+    }
+    void out8(uint16_t port, uint8_t value) {
+        stats_.port_accesses++;
+        if (trace_) trace("out8 0x%04X 0x%02X", port, value);
+        bus_.write8(port, value);
+        end_cycle();
+    }
     uint16_t in16(uint16_t port);
     void out16(uint16_t port, uint16_t value);
 
@@ -60,13 +71,14 @@ class Machine {
     // decode above it, 0xFF bytes elsewhere.
     uint8_t mem_read8(uint32_t addr) { return bus_.mem_read8(addr); }
     void mem_write8(uint32_t addr, uint8_t value) { bus_.mem_write8(addr, value); }
-    uint16_t mem_read16(uint32_t addr) {
-        return uint16_t(mem_read8(addr) | mem_read8(addr + 1) << 8);
-    }
+    uint16_t mem_read16(uint32_t addr) { return bus_.mem_read16(addr); }
     void mem_write16(uint32_t addr, uint16_t value) {
         mem_write8(addr, uint8_t(value));
         mem_write8(addr + 1, uint8_t(value >> 8));
     }
+    // The `n` bytes from `addr` as a plain buffer when they are one board's
+    // (or RAM's) and reading and writing them does nothing else; else null.
+    uint8_t *direct_memory(uint32_t addr, uint32_t n) { return bus_.direct(addr, n); }
 
     // --- the processor ---------------------------------------------------
     bool interrupt_flag() const { return if_; }
@@ -91,7 +103,9 @@ class Machine {
     Time now() const { return clock_.now(); }
     // Lets virtual time pass, running events and taking interrupts each at
     // its own time.
-    void advance(Time delta);
+    void advance(Time delta) {
+        clock_.run_until(clock_.now() + delta, [this] { take_pending_interrupts(); });
+    }
     void delay_ms(unsigned ms);
 
     // --- interrupt lines ---------------------------------------------------
@@ -123,14 +137,24 @@ class Machine {
     Bios &bios() { return bios_; }
     // A board's memory mapping has changed (Device::memory_map_changed).
     void memory_map_changed() { bus_.memory_map_changed(); }
+    // A board's decoding has changed (Device::decoding_changed).
+    void decoding_changed() { bus_.decoding_changed(); }
 
   private:
-    void take_pending_interrupts();
+    // Takes every interrupt the master controller asks for while the
+    // interrupt flag is set.
+    void take_pending_interrupts() {
+        if (if_ && master_.int_output()) take_interrupts();
+    }
+    void take_interrupts();
     void take_interrupt(uint8_t vector);
     void enter_handler(farptr_t addr, bool clear_interrupt_flag);
     // The end of an I/O cycle: its microsecond on the clock, then any
     // interrupt it made pending.
-    void end_cycle();
+    void end_cycle() {
+        advance(kMicrosecond);
+        take_pending_interrupts();
+    }
 
     Clock clock_;
     Bus bus_;

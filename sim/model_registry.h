@@ -45,6 +45,12 @@ class DeviceConfig {
     // A station address written "00:00:E8:1A:2B:3C".
     Mac mac(const std::string &key) const;
 
+    // Calls f(key, value, line) for every key, in the order of the keys.
+    template <class F> void each(F &&f) const {
+        for (const auto &[key, e] : values_)
+            f(key, e.value, e.line);
+    }
+
     // Refuses the entry because of the value of `key` (or of the entry as a
     // whole when `key` is empty).
     [[noreturn]] void fail(const std::string &key, const std::string &what) const;

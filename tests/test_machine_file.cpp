@@ -535,6 +535,30 @@ TEST(MachineFile, DefaultMachineHasNoFixedPorts) {
         EXPECT_NE(d.type(), "fixed") << "line " << d.line();
 }
 
+// The default machine read when the program was built is the one the
+// reader makes of the embedded text now: every entry, value and line.
+TEST(MachineFile, DefaultMachineAsBuiltIsTheEmbeddedText) {
+    auto entries = [](const vantorel::MachineFile &f) {
+        std::vector<std::string> out = {f.name, f.description, std::to_string(f.address_bits),
+                                        std::to_string(f.irq9_redirect)};
+        for (const sim::DeviceConfig &d : f.devices) {
+            out.push_back(d.file() + ":" + std::to_string(d.line()) + " " + d.type());
+            d.each([&](const std::string &key, const sim::DeviceConfig::Value &v, int line) {
+                std::string text = std::holds_alternative<std::string>(v)
+                                       ? "\"" + std::get<std::string>(v) + "\""
+                                   : std::holds_alternative<bool>(v)
+                                       ? std::string(std::get<bool>(v) ? "true" : "false")
+                                       : std::to_string(std::get<int64_t>(v));
+                out.push_back("  " + key + "=" + text + " @" + std::to_string(line));
+            });
+        }
+        return out;
+    };
+    EXPECT_EQ(
+        entries(vantorel::default_machine()),
+        entries(parse_machine(vantorel::default_machine_toml, vantorel::default_machine_name)));
+}
+
 // Every controller a machine file may name is one the simulator has.
 TEST(MachineFile, EveryControllerChoiceIsAChip) {
     int boards = 0;

@@ -59,6 +59,7 @@ void El3c509::reset() {
     sequence_pos_ = 0;
     tag_ = 0;
     id_shift_ = 0;
+    if (activated_) decoding_changed(); // its registers leave the bus
     activated_ = false;
     base_ = 0;
     window_ = 0;
@@ -70,7 +71,7 @@ std::vector<IoRange> El3c509::decode_ranges() const {
     std::vector<IoRange> r;
     for (uint16_t p = 0x100; p <= 0x1F0; p += 0x10)
         r.push_back({p, 1});
-    r.push_back({0x200, 0x200});
+    if (activated_) r.push_back({base_, 16});
     return r;
 }
 
@@ -119,6 +120,7 @@ void El3c509::command(uint8_t value) {
     } else if ((value & 0xE0) == 0xE0) {
         activated_ = true;
         base_ = uint16_t(0x200 + 0x10 * (value & 0x1F));
+        decoding_changed();
         to_waiting();
     }
 }

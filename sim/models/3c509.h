@@ -48,9 +48,10 @@ class El3c509 : public Device {
     std::string describe() const override;
     // The range the card goes to work at once activated.
     std::vector<IoRange> io_ranges() const override { return {{port_, 16}}; }
-    // The ID ports, and every base an activation command can choose.
+    // The ID ports, and once activated the card's registers.
     std::vector<IoRange> decode_ranges() const override;
     bool decodes(uint16_t port, Dir dir) const override;
+    bool decoding_changes() const override { return true; }
     bool decodes16(uint16_t port) const override { return active_range(port); }
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;

@@ -40,14 +40,14 @@ bool HpPlus::mem_ok(int64_t mem) {
 }
 
 HpPlus::HpPlus(const Settings &s)
-    : s_(s), ram_(kBuffer, 0), nic_(Dp8390::buffer_hooks(
-                                        ram_,
-                                        [this](bool level) {
-                                            nic_int_ = level;
-                                            update_irq();
-                                        },
-                                        clock_hook()),
-                                    *s.chip) {
+    : s_(s), ram_(kBuffer), nic_(Dp8390::buffer_hooks(
+                                     ram_,
+                                     [this](bool level) {
+                                         nic_int_ = level;
+                                         update_irq();
+                                     },
+                                     clock_hook()),
+                                 *s.chip) {
     if (!irq_ok(s.irq)) throw std::invalid_argument("IRQ the board cannot use");
     if (!mem_ok(s.mem)) throw std::invalid_argument("memory address the board cannot express");
 }

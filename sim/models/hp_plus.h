@@ -65,7 +65,7 @@ class HpPlus : public Device {
     void update_irq();
 
     Settings s_;
-    std::vector<uint8_t> ram_; // before the controller, whose hooks refer to it
+    Memory ram_; // before the controller, whose hooks refer to it
     Dp8390 nic_;
     int page_ = 0;
     uint16_t options_ = 0;

@@ -16,8 +16,7 @@ constexpr uint8_t kUndriven = 0xF0;
 } // namespace
 
 void Mda::reset() {
-    for (size_t i = 0; i < mem_.size(); i += 2)
-        mem_[i] = ' ', mem_[i + 1] = 0x07;
+    mem_.fill_pairs(' ', 0x07);
     crtc_.load(kMonochromeText80x25);
     mode_ = kBiosMode;
     lpt_.reset();

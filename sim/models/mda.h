@@ -22,6 +22,7 @@
 
 #include "sim/crtc6845.h"
 #include "sim/device.h"
+#include "sim/memory.h"
 #include "sim/models/parallel.h"
 
 #include <vector>
@@ -55,7 +56,7 @@ class Mda : public Device {
     virtual void out_extra(uint16_t /*port*/, uint8_t /*value*/) {}
     Crtc6845::Beam beam();
 
-    std::vector<uint8_t> mem_;
+    Memory mem_;
     uint8_t mode_ = 0;
 
   private:

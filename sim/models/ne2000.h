@@ -26,6 +26,7 @@
 #pragma once
 
 #include "sim/device.h"
+#include "sim/memory.h"
 #include "sim/dp8390.h"
 #include "sim/model_registry.h"
 
@@ -65,7 +66,7 @@ class Ne2000 : public Device {
     uint16_t port_;
     int irq_;
     std::array<uint8_t, 32> prom_{};
-    std::vector<uint8_t> ram_;
+    Memory ram_;
     Dp8390 nic_;
     uint64_t reset_event_ = 0;
 };

@@ -47,14 +47,14 @@ int SmcUltra::mem_config(uint32_t mem, int pages) {
 }
 
 SmcUltra::SmcUltra(const Settings &s)
-    : s_(s), ram_(kLocalMemory, 0), nic_(Dp8390::buffer_hooks(
-                                             ram_,
-                                             [this](bool level) {
-                                                 nic_int_ = level;
-                                                 update_irq();
-                                             },
-                                             clock_hook()),
-                                         *s.chip) {
+    : s_(s), ram_(kLocalMemory), nic_(Dp8390::buffer_hooks(
+                                          ram_,
+                                          [this](bool level) {
+                                              nic_int_ = level;
+                                              update_irq();
+                                          },
+                                          clock_hook()),
+                                      *s.chip) {
     if (irq_config(s.irq) < 0) throw std::invalid_argument("IRQ not in the board's table");
     if (mem_config(s.mem, s.pages) < 0) throw std::invalid_argument("memory not expressible");
 }

@@ -89,7 +89,7 @@ class SmcUltra : public Device {
     void update_irq();
 
     Settings s_;
-    std::vector<uint8_t> ram_; // before the controller, whose hooks refer to it
+    Memory ram_; // before the controller, whose hooks refer to it
     Dp8390 nic_;
     uint8_t regs_[8] = {};    // 0x00..0x07
     uint8_t station_[8] = {}; // 0x08..0x0F, station-address set

@@ -51,9 +51,7 @@ constexpr uint8_t kProtect = 0x80, kLineCompare8 = 0x10;
 } // namespace
 
 void Vga::reset() {
-    mem_.fill(0);
-    for (size_t i = 0; i < mem_.size(); i += 2)
-        mem_[i] = ' ', mem_[i + 1] = 0x07;
+    mem_.fill_pairs(' ', 0x07);
 
     // The BIOS reads 0x3DA and writes 0x20 to 0x3C0 last, to show the
     // palette: the flip-flop is left at data.
@@ -61,6 +59,7 @@ void Vga::reset() {
     attr_address_ = kPaletteAddressSource;
     attr_data_next_ = true;
     misc_ = kMiscMode3;
+    decoding_changed();
     feature_ = 0;
     seq_ = kSeqMode3;
     seq_index_ = 0; // the sequencer reset register, written last
@@ -178,6 +177,7 @@ void Vga::out8(uint16_t port, uint8_t v) {
         attr_data_next_ = !attr_data_next_;
         break;
     case kMiscWrite:
+        if ((misc_ ^ v) & 0x01) decoding_changed(); // the other block of ports
         misc_ = v;
         break;
     case kSeqIndex:

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "sim/device.h"
+#include "sim/memory.h"
 
 #include <array>
 
@@ -64,7 +65,7 @@ class Vga : public Device {
     uint8_t dac_read();
     void dac_write(uint8_t v);
 
-    std::array<uint8_t, 0x8000> mem_{};
+    Memory mem_{0x8000};
 
     std::array<uint8_t, kAttributeRegisters> attr_{};
     uint8_t attr_address_ = 0;    // index in bits 0-4, palette address source in bit 5

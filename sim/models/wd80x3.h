@@ -40,6 +40,7 @@
 #pragma once
 
 #include "sim/device.h"
+#include "sim/memory.h"
 #include "sim/dp8390.h"
 #include "sim/model_registry.h"
 
@@ -91,7 +92,7 @@ class Wd80x3 : public Device {
     Config c_;
     std::array<uint8_t, 8> rom_{};
     uint8_t irq_index_ = 0;
-    std::vector<uint8_t> ram_;
+    Memory ram_;
     Dp8390 nic_;
     uint8_t msr_ = 0, icr_ = 0, irr_ = 0, laar_ = 0;
 };

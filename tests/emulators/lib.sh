@@ -14,6 +14,17 @@ fail() {
     exit 1
 }
 
+# Skips the test unless emulator $1 (qemu or bochs) is installed.
+skip_without() {
+    case $1 in
+    qemu) command -v qemu-system-i386 >/dev/null 2>&1 ||
+        skip "QEMU is not installed (apt-get install qemu-system-x86)" ;;
+    bochs) command -v bochs >/dev/null 2>&1 ||
+        skip "Bochs is not installed (apt-get install bochs bochsbios vgabios)" ;;
+    *) fail "unknown emulator $1" ;;
+    esac
+}
+
 # The program's standard output from what an emulator captured: carriage
 # returns dropped, the test build's report lines and the boot floppy's
 # closing line left out.
