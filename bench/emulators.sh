@@ -58,7 +58,7 @@ else
     echo "Bochs is not installed"
 fi
 if command -v dosbox >/dev/null 2>&1; then
-    bench DOSBox dosbox dosbox_run c/OUT.TXT
+    bench DOSBox dosbox dosbox_run c/VTTEST.LOG
 else
     echo "DOSBox is not installed"
 fi

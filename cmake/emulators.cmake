@@ -40,6 +40,17 @@ endfunction()
 # DOSBox settings tests/emulators/dosbox-X.conf that build the machine of
 # machines/dosbox-X.toml.
 emulator_tests(dosbox.sh "dosbox-*.toml" ${VANTOREL_COM} ${VANTOREL_TEST_COM})
+# The test build once more with standard output on a character device, NUL
+# and the console itself, where it is written at each line; its reports
+# reach the test through a file of their own.
+foreach(stdout NUL console)
+  string(TOLOWER ${stdout} name)
+  add_test(NAME dosbox_irq11_stdout_${name}
+    COMMAND sh ${EMU_DIR}/dosbox.sh device ${VANTOREL_TEST_COM}
+            ${CMAKE_SOURCE_DIR}/machines/dosbox-irq11.toml ${EMU_WORK}/dosbox_irq11_stdout_${name}
+            $<TARGET_FILE:vantorel> ${stdout})
+  list(APPEND EMU_TESTS dosbox_irq11_stdout_${name})
+endforeach()
 # QEMU boots the test build of the floppy, which ends the run through
 # QEMU's exit device.
 emulator_tests(qemu.sh "qemu-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
@@ -75,4 +86,13 @@ foreach(emulator qemu bochs)
             ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
   list(APPEND EMU_TESTS check_emulator_${emulator})
 endforeach()
+# The check on a file of real boards, which QEMU builds with its own: an
+# NE2000 with National's chip at 0x2E0, where the serial probe finds a
+# phantom UART among the card's registers that QEMU's RTL8029AS does not
+# show.
+add_test(NAME check_emulator_qemu_real_board
+  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+          ${EMU_WORK}/check_emulator_qemu_real_board ${EMU_DIR}/real-ne2e0.toml
+          ${EMU_DIR}/real-ne2e0.qemu.diff)
+list(APPEND EMU_TESTS check_emulator_qemu_real_board)
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

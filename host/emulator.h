@@ -1,11 +1,20 @@
 // The emulator check: the configuration that makes another PC emulator
 // build the machine a machine file describes, so that the program can be
 // run there and its census compared with the simulator's.
+//
+// A generator refuses only what its emulator cannot build: a board type it
+// has no device for, a port or line it cannot give a board, more boards of
+// a kind than it takes. How a board answers (its controller variant, its
+// UART chip, a bidirectional parallel port, ten-line decoding, the BIOS's
+// handling of IRQ 9, the keyboard's echo) is not refused: the emulator's
+// nearest device stands in for the board, and how its answers differ from
+// the file's is what the check shows. The emulators' system boards always
+// have some devices (both a keyboard controller, Bochs a VGA); they are
+// there whether the file lists them or not.
 #pragma once
 
 #include "host/machine_file.h"
 
-#include <initializer_list>
 #include <string>
 
 namespace vantorel {
@@ -27,26 +36,29 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run);
 // A number as the generators write ports: "0x" and upper-case hex digits.
 std::string hex(int64_t v);
 
-// A key of a board that an emulator does not let one set, and the one value
-// the emulator's board has.
-struct EmulatorFix {
-    const char *key;
-    sim::DeviceConfig::Value value;
-    const char *refusal; // what is said when the file asks for another value
+// The VGA and keyboard controllers a file has listed so far.
+struct SystemBoardSeen {
+    bool vga = false, keyboard = false;
 };
 
-// Refuses the board unless every key that the emulator does not take from
-// the file (`taken`) holds the value the emulator's board has: the one
-// `fixes` names, or else the key's default (a key the generator does not
-// know is one the emulator cannot set).
-void check_emulator_keys(const sim::DeviceConfig &c, const char *emulator,
-                         std::initializer_list<const char *> taken,
-                         std::initializer_list<EmulatorFix> fixes);
+// What both generators do with the devices of the emulators' system
+// boards, and with `fixed`. Refuses a second VGA or keyboard controller
+// and a keyboard controller on a line other than IRQ 1 (both emulators
+// have one of each, the keyboard's on IRQ 1). A `fixed` device stands for
+// constant answers of a chipset or of an emulator itself, not for a board
+// one fits: no generator builds it, and where the emulator answers
+// otherwise the check shows it. Returns whether `c` is one of these (the
+// generator then adds a VGA if it must and goes on to the next device).
+bool system_board_device(const sim::DeviceConfig &c, const char *emulator, SystemBoardSeen &seen);
 
-// Refuses a board in a slot that the file lets decode fewer than sixteen
-// address lines: the emulator's boards compare all sixteen, where a real
-// ISA board compares ten.
-void check_emulator_decoding(const sim::DeviceConfig &c, const MachineFile &file,
-                             const char *emulator);
+// The line the emulator's device of a board in a slot is put on: the
+// board's own, but for line 2, which an AT's slot wires to IRQ 9. (Both
+// emulators would raise line 2 at the master controller's cascade input,
+// where no real board can, and the interrupt would arrive as the slave's
+// spurious IRQ 15.)
+int slot_irq(const sim::DeviceConfig &c);
+
+// Refuses a board type that the emulator has no device for.
+[[noreturn]] void no_such_device(const sim::DeviceConfig &c, const char *emulator);
 
 } // namespace vantorel

@@ -5,12 +5,14 @@
 // what the program writes to port 0xE9 arrives on Bochs's standard output,
 // so the run's debug console file is not named here. Bochs writes its log
 // and the null network driver's packet logs into the directory it runs in.
-// Bochs's serial and parallel ports sit at fixed bases and lines and its
-// system board holds lines of its own; whatever the file asks for that
-// Bochs cannot build as the file describes it is refused.
+// Bochs's serial and parallel ports sit at fixed bases and lines, it takes
+// four NE2000s at most, and it gives a line to one device only: a base,
+// line or count it cannot give is refused. How a board answers is Bochs's
+// own (sixteen-line decoding, 16550A UARTs, bidirectional parallel ports,
+// National's DP8390 with a signature in the PROM, an AT BIOS that passes
+// IRQ 9 on to IRQ 2's handler, 0x00 at the unclaimed 0x2E0-0x2EF); the
+// check shows where that differs from the file.
 #include "host/emulator.h"
-
-#include "host/schema.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,10 +36,6 @@ constexpr Slot kSerial[] = {
     {0x3F8, 4, "com1"}, {0x2F8, 3, "com2"}, {0x3E8, 4, "com3"}, {0x2E8, 3, "com4"}};
 constexpr Slot kParallel[] = {{0x378, 7, "parport1"}, {0x278, 5, "parport2"}};
 constexpr size_t kNe2000Cards = 4;
-
-// Bochs's device for the ports no other device takes answers 0x00 at
-// 0x2E0-0x2EF, where nothing is fitted; elsewhere it floats to 0xFF.
-constexpr int kZerosPort = 0x2E0, kZerosCount = 16;
 
 // What holds a line on Bochs's own system board; a network card on any of
 // them stops Bochs at start. (The serial ports hold their lines too; a
@@ -92,87 +90,34 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
         throw sim::ConfigError(run.image + ": Bochs cannot name a floppy image with a quote or a " +
                                "line break in its name");
 
-    if (!file.irq9_redirect)
-        throw sim::ConfigError(file.name + ": Bochs's BIOS passes IRQ 9 on to IRQ 2's handler, as "
-                                           "the AT BIOS does: the file cannot say irq9_redirect = "
-                                           "false");
-    bool vga = false, keyboard = false;
+    SystemBoardSeen seen;
     bool serial[std::size(kSerial)] = {}, parallel[std::size(kParallel)] = {};
     std::vector<const sim::DeviceConfig *> cards;
-    // Which of 0x2E0-0x2EF the file describes: Bochs's own answer there, or
-    // a board's.
-    bool zeros_described[kZerosCount] = {};
-    auto describe_zeros = [&](int64_t port, int64_t count) {
-        for (int64_t p = port; p < port + count; p++)
-            if (p >= kZerosPort && p < kZerosPort + kZerosCount)
-                zeros_described[p - kZerosPort] = true;
-    };
     for (const sim::DeviceConfig &c : file.devices) {
         const std::string &type = c.type();
-        if (type != "fixed") check_emulator_decoding(c, file, "Bochs");
-        if (type == "vga") {
-            if (vga) c.fail("", "Bochs has one VGA only");
-            check_emulator_keys(c, "Bochs", {}, {});
-            vga = true;
-        } else if (type == "keyboard") {
-            if (keyboard) c.fail("", "Bochs has one keyboard controller only");
-            check_emulator_keys(c, "Bochs", {},
-                                {{"irq", int64_t(1), "Bochs's keyboard controller is on IRQ 1"},
-                                 {"echo", true, "Bochs's keyboard always answers"},
-                                 {"echo_ack", false, "Bochs's keyboard echoes 0xEE"}});
-            keyboard = true;
+        if (system_board_device(c, "Bochs", seen)) {
+            // Bochs always has its VGA and keyboard controller.
         } else if (type == "uart") {
             const Slot &s = fixed_slot(c, kSerial, "serial ports");
             if (c.integer("irq") != s.irq)
                 c.fail("irq", "Bochs's serial port at " + hex(s.port) + " is on IRQ " +
                                   std::to_string(s.irq));
-            check_emulator_keys(
-                c, "Bochs", {"port", "irq"},
-                {{"model", std::string("16550A"), "Bochs's UARTs are 16550As"},
-                 {"loopback", true, "Bochs's UARTs echo the modem lines in loopback"}});
             bool &taken = serial[&s - kSerial];
             if (taken) c.fail("port", "a second serial port at " + hex(s.port));
             taken = true;
-            describe_zeros(s.port, 8);
         } else if (type == "parallel") {
             const Slot &s = fixed_slot(c, kParallel, "parallel ports");
-            // Control bit 5 turns Bochs's data port to input, where it reads
-            // 0xFF with nothing on the cable, as on a PS/2-style port.
-            check_emulator_keys(
-                c, "Bochs", {"port"},
-                {{"stuck_high", int64_t(0), "Bochs's parallel ports have no stuck lines"},
-                 {"stuck_low", int64_t(0), "Bochs's parallel ports have no stuck lines"},
-                 {"bidirectional", true, "Bochs's parallel ports are bidirectional"}});
             bool &taken = parallel[&s - kParallel];
             if (taken) c.fail("port", "a second parallel port at " + hex(s.port));
             taken = true;
         } else if (type == "ne2000") {
             if (cards.size() == kNe2000Cards)
                 c.fail("", "Bochs has at most " + std::to_string(kNe2000Cards) + " NE2000 cards");
-            // Bochs's controller reads 0xFF at the registers National's
-            // DP8390 leaves reserved.
-            check_emulator_keys(
-                c, "Bochs", {"port", "irq", "mac"},
-                {{"signature", true, "Bochs's NE2000 PROM always holds the signature"}});
             cards.push_back(&c);
-            describe_zeros(c.integer("port"), 32);
-        } else if (type == "fixed") {
-            int64_t port = c.integer("port"), count = c.integer("count");
-            if (port < kZerosPort || port + count > kZerosPort + kZerosCount ||
-                c.integer("value") != 0)
-                c.fail("", "Bochs answers with a constant only at 0x2E0-0x2EF, with 0x00");
-            describe_zeros(port, count);
         } else {
-            const TypeSpec *spec = find_type(type);
-            c.fail("", "Bochs has no " + (spec ? spec->help : "board of this type"));
+            no_such_device(c, "Bochs");
         }
     }
-    for (int i = 0; i < kZerosCount; i++)
-        if (!zeros_described[i])
-            throw sim::ConfigError(
-                file.name + ": Bochs answers 0x00 at " + hex(kZerosPort + i) +
-                ", where the file lists nothing: describe 0x2E0-0x2EF with a fixed device "
-                "(value = 0x00)");
 
     // Bochs gives a line to one device only: a network card may not share
     // one with the system board, a serial port or another card.
@@ -182,10 +127,7 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
     std::string card_lines;
     for (size_t i = 0; i < cards.size(); i++) {
         const sim::DeviceConfig &c = *cards[i];
-        int irq = int(c.integer("irq"));
-        if (irq == 2)
-            c.fail("irq", "Bochs raises line 2 at the master controller's cascade input, where an "
-                          "AT's slot wires it to IRQ 9; write irq = 9");
+        int irq = slot_irq(c);
         if (const char *board = board_line(irq))
             c.fail("irq", "IRQ " + std::to_string(irq) + " belongs to " + board + " in Bochs");
         if (holder[irq])
@@ -196,12 +138,6 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
                       ", enabled=1, type=isa, ioaddr=" + hex(c.integer("port")) +
                       ", irq=" + std::to_string(irq) + ", mac=" + mac_text(c) + ", ethmod=null\n";
     }
-
-    if (!vga)
-        throw sim::ConfigError(file.name + ": Bochs always has its VGA: the file must list it");
-    if (!keyboard)
-        throw sim::ConfigError(file.name +
-                               ": Bochs always has its keyboard controller: the file must list it");
 
     std::string text = "# Bochs, for the machine of " + file.name + "\n";
     // The machine: the BIOS and VGA BIOS that Debian packages, 4 MB, no PCI

@@ -3,15 +3,19 @@
 // with -nodefaults every other board is one -device option (with the
 // -chardev or -netdev that backs it). Each serial and parallel port talks to
 // a null character device and each network card sits on a hub of its own,
-// so nothing leaves the machine. QEMU's boards decode all sixteen address
-// lines, its NE2000 answers as an RTL8029AS and its parallel ports are
-// bidirectional; what the simulator can vary and QEMU cannot (ten-line
-// decoding, a UART other than a 16550A, a stuck data line, a missing PROM
-// signature) is refused, so that a command line that is printed builds the
-// machine the file describes.
+// so nothing leaves the machine.
+//
+// QEMU has one kind of each board, and the command line asks for that kind
+// whatever the file says of how the board answers: its boards decode all
+// sixteen address lines, its UARTs are 16550As, its parallel ports are
+// bidirectional and take their register from the low three bits of the
+// port, its NE2000 answers as an RTL8029AS with a signature in its PROM,
+// its keyboard always answers the echo command with 0xEE, and its BIOS ends
+// IRQ 9 itself. A board on line 2 is put on IRQ 9, where an AT's slot
+// wires it. What QEMU cannot build is refused: a board type it has
+// none of, more serial or parallel ports than it takes, a keyboard
+// controller on another line.
 #include "host/emulator.h"
-
-#include "host/schema.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -19,6 +23,9 @@
 namespace vantorel {
 
 namespace {
+
+// QEMU refuses to start with more ISA serial or parallel ports.
+constexpr int kSerialPorts = 4, kParallelPorts = 3;
 
 // One word for a POSIX shell: as it is when it holds no character the shell
 // treats specially, otherwise in single quotes.
@@ -57,70 +64,34 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
                                      "file:" + option_path(run.debugcon)};
     auto add = [&](std::initializer_list<std::string> words) { args.insert(args.end(), words); };
     int serial = 0, parallel = 0, net = 0;
-    bool keyboard = false;
+    SystemBoardSeen seen;
     for (const sim::DeviceConfig &c : file.devices) {
         const std::string &type = c.type();
-        if (type != "fixed") check_emulator_decoding(c, file, "QEMU");
-        if (type == "vga") {
-            check_emulator_keys(c, "QEMU", {}, {});
-            add({"-vga", "std"});
-        } else if (type == "keyboard") {
-            check_emulator_keys(
-                c, "QEMU", {},
-                {{"irq", int64_t(1), "QEMU's keyboard controller is on IRQ 1"},
-                 {"echo", true, "QEMU's keyboard always answers"},
-                 {"echo_ack", false, "QEMU's keyboard answers the echo command with 0xEE"}});
-            keyboard = true;
+        if (system_board_device(c, "QEMU", seen)) {
+            if (type == "vga") add({"-vga", "std"});
         } else if (type == "uart") {
-            check_emulator_keys(
-                c, "QEMU", {"port", "irq"},
-                {{"model", std::string("16550A"), "QEMU has only 16550A UARTs"},
-                 {"loopback", true, "QEMU's UARTs always echo the modem lines in loopback"}});
+            if (serial == kSerialPorts)
+                c.fail("", "QEMU has at most " + std::to_string(kSerialPorts) + " serial ports");
             std::string id = "serial" + std::to_string(++serial);
             add({"-chardev", "null,id=" + id, "-device",
                  "isa-serial,chardev=" + id + ",iobase=" + hex(c.integer("port")) +
-                     ",irq=" + std::to_string(c.integer("irq"))});
+                     ",irq=" + std::to_string(slot_irq(c))});
         } else if (type == "parallel") {
-            check_emulator_keys(
-                c, "QEMU", {"port"},
-                {{"stuck_high", int64_t(0), "QEMU's parallel ports have no stuck lines"},
-                 {"stuck_low", int64_t(0), "QEMU's parallel ports have no stuck lines"},
-                 {"bidirectional", true,
-                  "QEMU's parallel ports are bidirectional: control bit 5 turns the data "
-                  "port to input"}});
-            // QEMU takes the register from the low three bits of the port,
-            // so at 0x3BC its data latch would be at 0x3B8.
-            if (c.integer("port") % 8 != 0)
-                c.fail("port", "QEMU's parallel ports answer as they should only at a base that "
-                               "is a multiple of 8");
+            if (parallel == kParallelPorts)
+                c.fail("",
+                       "QEMU has at most " + std::to_string(kParallelPorts) + " parallel ports");
             std::string id = "parallel" + std::to_string(++parallel);
             add({"-chardev", "null,id=" + id, "-device",
                  "isa-parallel,chardev=" + id + ",iobase=" + hex(c.integer("port"))});
         } else if (type == "ne2000") {
-            check_emulator_keys(
-                c, "QEMU", {"port", "irq", "mac"},
-                {{"signature", true, "QEMU's NE2000 PROM always holds the signature"},
-                 {"controller", std::string("rtl8029as"),
-                  "QEMU's NE2000 answers as an RTL8029AS"}});
             std::string id = "net" + std::to_string(++net);
             add({"-netdev", "hubport,id=" + id + ",hubid=" + std::to_string(net), "-device",
                  "ne2k_isa,netdev=" + id + ",iobase=" + hex(c.integer("port")) +
-                     ",irq=" + std::to_string(c.integer("irq")) + ",mac=" + c.string("mac")});
-        } else if (type == "fixed") {
-            c.fail("", "QEMU cannot add ports with a constant answer");
+                     ",irq=" + std::to_string(slot_irq(c)) + ",mac=" + c.string("mac")});
         } else {
-            const TypeSpec *spec = find_type(type);
-            c.fail("", "QEMU has no " + (spec ? spec->help : "board of this type"));
+            no_such_device(c, "QEMU");
         }
     }
-    if (!keyboard)
-        throw sim::ConfigError(file.name +
-                               ": QEMU's ISA PC always has its keyboard controller and keyboard, "
-                               "and the file lists none");
-    if (file.irq9_redirect)
-        throw sim::ConfigError(file.name + ": QEMU's BIOS ends IRQ 9 at both controllers itself, "
-                                           "where the AT BIOS passes it on to IRQ 2's handler: "
-                                           "the file must say irq9_redirect = false");
 
     std::string line;
     for (const std::string &a : args)

@@ -489,7 +489,10 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
                         throw sim::ConfigError(where + port_span(r) + " of " + b.describe() +
                                                " overlap " + port_span(s) +
                                                " of the system board's " + chip->describe());
-            for (size_t j = 0; j < i; j++)
+            // A board that shares its ports (a fault injector) may sit on
+            // any other, and any other on it.
+            for (size_t j = 0; j < i; j++) {
+                if (b.shares_ports() || built[j].board->shares_ports()) continue;
                 for (const sim::IoRange &o : built[j].board->io_ranges())
                     if (overlap(r, mask, o, built[j].board->port_mask()))
                         throw sim::ConfigError(
@@ -500,6 +503,7 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
                                  ? " where the board with fewer address lines answers at "
                                    "the other's ports"
                                  : ""));
+            }
         }
         for (const sim::MemRange &r : b.mem_ranges()) {
             if (overlap(r, ram))
@@ -524,7 +528,7 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
 
 std::string describe_models(const ModelLookup &lookup) {
     std::string s;
-    char buf[256];
+    char buf[1024]; // a key line with its default and help runs to some 300
     for (const TypeSpec &t : machine_types()) {
         std::snprintf(buf, sizeof buf, "%-12s %s%s\n", t.name.c_str(), t.help.c_str(),
                       lookup(t.name) ? "" : " (no model yet)");

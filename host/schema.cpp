@@ -169,7 +169,8 @@ std::vector<TypeSpec> build_types() {
          {integer("seed", 0xFFFFFFFF, "where its random sequence starts"),
           text("ports", 512,
                "0x60-0x64, 0x100-0x3FF, 0x634-0x637, 0x654-0x657, 0xA79, 0x1F88-0x1F8B, 0x9A01",
-               "the ports it answers (the ports the census probes, by default)"),
+               "the ports it answers (the ports the census probes, by default); they may be "
+               "any other board's too, the bus then reading the AND of both"),
           choice("mode", {"random", "stuck-bits", "some-ports"},
                  "random bytes; ports that hold what was written but with stuck bits; or "
                  "random bytes at only some of its ports"),

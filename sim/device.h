@@ -77,6 +77,12 @@ class Device {
     // overlap, and by the default decoding below.
     virtual std::vector<IoRange> io_ranges() const { return {}; }
 
+    // Whether the board may answer ports that other boards answer too: a
+    // fault injector sits on the bus on top of whatever else decodes its
+    // ports, and the bus reads the AND of both, as when two real boards
+    // contend. Machine files do not refuse its overlaps with other boards.
+    virtual bool shares_ports() const { return false; }
+
     // Every port the board may decode (as its decoder sees them) until it
     // next says decoding_changed(): by default its io_ranges(). A board
     // whose decoding changes at run time (a card that is activated later,

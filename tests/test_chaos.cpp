@@ -1,7 +1,9 @@
 // The fault-injecting board: its machine-file entry, the three ways it
 // answers, its interrupt pulses, and that the same seed makes the same
 // board.
+#include "harness.h"
 #include "host/machine_file.h"
+#include "report.h"
 #include "sim/machine.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,41 @@ TEST(Chaos, NeverInTheDefaultMachine) {
         vantorel::parse_machine(vantorel::default_machine_toml, vantorel::default_machine_name);
     for (const sim::DeviceConfig &d : file.devices)
         EXPECT_NE(d.type(), "chaos");
+}
+
+// The board sits on the bus on top of whatever else answers its ports: with
+// only its seed given it answers every port the census probes, those of
+// the keyboard controller and of every card in the default machine, and a
+// machine file fits it there whether it comes before those boards or
+// after them. The census still ends with status 0 and a well-formed report.
+TEST(Chaos, SitsOnTopOfOtherBoards) {
+    const std::string machine = vantorel::default_machine_toml;
+    const size_t first_board = machine.find("[[device]]");
+    ASSERT_NE(first_board, std::string::npos);
+    for (const char *seed : {"3", "11"}) {
+        const std::string chaos =
+            std::string("\n[[device]]\ntype = \"chaos\"\nseed = ") + seed + "\n\n";
+        const std::pair<const char *, std::string> files[] = {
+            {"after the other boards", machine + chaos},
+            {"before the other boards",
+             machine.substr(0, first_board) + chaos + machine.substr(first_board)},
+        };
+        for (const auto &[where, text] : files) {
+            SCOPED_TRACE(std::string("seed ") + seed + ", " + where);
+            test::Pc pc;
+            try {
+                vantorel::build_machine(vantorel::parse_machine(text, "chaos.toml"), pc.m);
+            } catch (const sim::ConfigError &e) {
+                FAIL() << e.what();
+            }
+            pc.start();
+            EXPECT_EQ(simhost::run_program(), 0);
+            std::vector<test::Record> records;
+            EXPECT_EQ(test::parse_report(pc.out, records), "") << pc.out;
+            ASSERT_FALSE(records.empty()) << pc.out;
+            EXPECT_EQ(records.back().line, test::kDmaEntry);
+        }
+    }
 }
 
 TEST(Chaos, RandomValuesWritesLost) {

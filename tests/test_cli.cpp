@@ -89,9 +89,8 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
     std::string syntax = write("syntax.toml", "[[device]\n");
     std::string overlap = write("overlap.toml", "[[device]]\ntype = \"parallel\"\nport = 0x278\n"
                                                 "[[device]]\ntype = \"parallel\"\nport = 0x27C\n");
-    std::string stuck = write("stuck.toml", "address_bits = 16\n[[device]]\ntype = \"keyboard\"\n"
-                                            "[[device]]\ntype = \"parallel\"\nport = 0x378\n"
-                                            "bidirectional = true\nstuck_high = 0x08\n");
+    std::string mda =
+        write("mda.toml", "[[device]]\ntype = \"keyboard\"\n[[device]]\ntype = \"mda\"\n");
     const Case cases[] = {
         {"-m " + bad, bad + ":3: parallel: unknown key 'prot'; did you mean 'port'?\n"},
         {"--machine " + syntax, syntax + ":1: syntax error"},
@@ -105,9 +104,8 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
         {"extra", "unexpected argument 'extra'"},
         // What the emulator cannot build, named with its line; a machine the
         // simulator refuses is refused for the emulator too.
-        {"--emulator qemu -m " + stuck,
-         stuck + ":8: parallel: 'stuck_high': QEMU's parallel ports have no stuck lines\n"},
-        {"--emulator qemu", "<default machine>:3: vga: QEMU's boards decode all sixteen"},
+        {"--emulator qemu -m " + mda, mda + ":3: mda: QEMU has no monochrome text adapter\n"},
+        {"--emulator qemu", "<default machine>:8: hercules: QEMU has no Hercules graphics card"},
         {"--emulator qemu -m " + overlap, overlap + ":4: ports 0x27C-0x283"},
         {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu and bochs\nusage:"},
         {"--emulator", "option '--emulator' needs an argument"},

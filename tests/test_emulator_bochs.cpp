@@ -1,8 +1,9 @@
 // The Bochs configuration for a machine file (and the emulators' machine
-// files accepted by their emulator): Bochs's fixed serial and
-// parallel ports switched on or off as the file lists them, each NE2000 a
-// card of its own, and every board, line or setting Bochs cannot give
-// refused with the file and line.
+// files accepted by their emulator): Bochs's fixed serial and parallel
+// ports switched on or off as the file lists them, each NE2000 a card of
+// its own whatever the file says of how the boards answer, and every
+// board, base, line or count Bochs cannot give refused with the file and
+// line.
 #include "host/emulator.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,9 @@ std::string refusal_of(const std::string &text) {
     }
 }
 
-// What every Bochs machine file says: its boards decode sixteen address
-// lines, and it has the VGA, the keyboard and Bochs's zeros at 0x2E0-0x2EF
-// (lines 1 to 10).
-const std::string kDecoding = "address_bits = 16\n";
-const std::string kBase = kDecoding +
-                          "[[device]]\ntype = \"vga\"\n"
-                          "[[device]]\ntype = \"keyboard\"\n"
-                          "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\nvalue = 0x00\n";
+// Bochs's system board: the VGA and the keyboard (lines 1 to 4).
+const std::string kBase = "[[device]]\ntype = \"vga\"\n"
+                          "[[device]]\ntype = \"keyboard\"\n";
 
 // The lines of `text` that begin with one of `keys`, in order.
 std::string lines_of(const std::string &text, std::initializer_list<std::string> keys) {
@@ -101,25 +97,45 @@ mac = "52:54:00:AB:CD:EF"
               "clock: sync=none, time0=946684800\n");
 }
 
-TEST(BochsConfig, BoardsAtBochsZerosDescribeThemToo) {
-    // A serial port at 0x2E8 takes the upper half of 0x2E0-0x2EF, an NE2000
-    // at 0x2E0 the whole of it.
-    const std::string head =
-        kDecoding + "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n";
-    EXPECT_NO_THROW(config(head +
-                           "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 8\n"
-                           "value = 0\n[[device]]\ntype = \"uart\"\nport = 0x2E8\nirq = 3\n"));
-    EXPECT_NO_THROW(config(head + "[[device]]\ntype = \"ne2000\"\nport = 0x2E0\nirq = 10\n"
-                                  "mac = \"00:00:E8:01:02:03\"\n"));
-    EXPECT_EQ(
-        refusal_of(head + "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 8\nvalue = 0\n"),
-        "m.toml: Bochs answers 0x00 at 0x2E8, where the file lists nothing: describe "
-        "0x2E0-0x2EF with a fixed device (value = 0x00)");
+// How a board answers is not refused: Bochs's one kind of the board stands
+// in, and the emulator check shows how its answers differ. Each case is a
+// machine file whose configuration is that of the base machine.
+TEST(BochsConfig, HowBoardsAnswerIsLeftToBochssOwn) {
+    const std::string uart = "[[device]]\ntype = \"uart\"\nport = 0x2E8\nirq = 3\n";
+    const std::string parallel = "[[device]]\ntype = \"parallel\"\nport = 0x378\n";
+    const std::string ne2000 = "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 9\n"
+                               "mac = \"00:00:E8:01:02:03\"\n";
+    const std::string board_text = kBase + uart + parallel + ne2000;
+    const std::string base = config(board_text);
+    // Bochs's VGA and keyboard controller are there whether the file lists
+    // them or not, and a fixed device (Bochs's own zeros at 0x2E0-0x2EF or
+    // any other constant) is left out.
+    const std::string cases[] = {
+        "address_bits = 16\n" + board_text,
+        "address_bits = 10\nirq9_redirect = false\n" + board_text,
+        uart + parallel + ne2000,
+        kBase + "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 8\nvalue = 0\n" +
+            "[[device]]\ntype = \"fixed\"\nport = 0x3E0\n" + uart + parallel + ne2000,
+        "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\necho = false\n"
+        "echo_ack = true\n" +
+            uart + parallel + ne2000,
+        kBase + uart + "model = \"8250\"\nloopback = false\naddress_bits = 10\n" + parallel +
+            ne2000,
+        kBase + uart + parallel + "bidirectional = true\nstuck_high = 0x80\n" + ne2000,
+        kBase + uart + parallel + ne2000 + "controller = \"rtl8029as\"\nsignature = false\n",
+        // A card's line 2 reaches IRQ 9 in an AT's slot.
+        kBase + uart + parallel +
+            "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 2\nmac = \"00:00:E8:01:02:03\"\n",
+    };
+    for (const std::string &text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(config(text), base);
+    }
 }
 
 TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
     struct Case {
-        std::string boards; // [[device]] tables after the base's, from line 11
+        std::string boards; // [[device]] tables after the base's, from line 5
         std::string refusal;
     };
     const std::string ne =
@@ -127,42 +143,34 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
     const std::string com1 = "[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\n";
     const Case cases[] = {
         {"[[device]]\ntype = \"hercules\"\n",
-         "m.toml:11: hercules: Bochs has no Hercules graphics card"},
+         "m.toml:5: hercules: Bochs has no Hercules graphics card"},
         {"[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD0000\n"
          "mac = \"00:00:C0:01:02:03\"\n",
-         "m.toml:11: wd8013: Bochs has no WD8013 Ethernet card"},
-        {"[[device]]\ntype = \"vga\"\n", "m.toml:11: vga: Bochs has one VGA only"},
+         "m.toml:5: wd8013: Bochs has no WD8013 Ethernet card"},
+        {"[[device]]\ntype = \"vga\"\n", "m.toml:5: vga: Bochs has one VGA only"},
+        {"[[device]]\ntype = \"keyboard\"\n",
+         "m.toml:5: keyboard: Bochs has one keyboard controller only"},
         {"[[device]]\ntype = \"uart\"\nport = 0x3F0\nirq = 4\n",
-         "m.toml:13: uart: 'port': Bochs has serial ports only at 0x3F8, 0x2F8, 0x3E8 or "
+         "m.toml:7: uart: 'port': Bochs has serial ports only at 0x3F8, 0x2F8, 0x3E8 or "
          "0x2E8"},
         {"[[device]]\ntype = \"uart\"\nport = 0x3E8\nirq = 10\n",
-         "m.toml:14: uart: 'irq': Bochs's serial port at 0x3E8 is on IRQ 4"},
-        {com1 + "model = \"8250\"\n", "m.toml:15: uart: 'model': Bochs's UARTs are 16550As"},
-        {com1 + com1, "m.toml:17: uart: 'port': a second serial port at 0x3F8"},
-        {"[[device]]\ntype = \"parallel\"\nport = 0x3BC\nbidirectional = true\n",
-         "m.toml:13: parallel: 'port': Bochs has parallel ports only at 0x378 or 0x278"},
-        {"[[device]]\ntype = \"parallel\"\nport = 0x378\n",
-         "m.toml:11: parallel: 'bidirectional': Bochs's parallel ports are bidirectional"},
-        {ne + "irq = 9\ncontroller = \"rtl8029as\"\n",
-         "m.toml:16: ne2000: 'controller': Bochs can build it only with \"dp8390\""},
-        {ne + "irq = 9\nsignature = false\n",
-         "m.toml:16: ne2000: 'signature': Bochs's NE2000 PROM always holds the signature"},
-        {ne + "irq = 2\n",
-         "m.toml:15: ne2000: 'irq': Bochs raises line 2 at the master controller's cascade "
-         "input, where an AT's slot wires it to IRQ 9; write irq = 9"},
-        {ne + "irq = 6\n",
-         "m.toml:15: ne2000: 'irq': IRQ 6 belongs to the floppy controller in Bochs"},
+         "m.toml:8: uart: 'irq': Bochs's serial port at 0x3E8 is on IRQ 4"},
+        {com1 + com1, "m.toml:11: uart: 'port': a second serial port at 0x3F8"},
+        {"[[device]]\ntype = \"parallel\"\nport = 0x3BC\n",
+         "m.toml:7: parallel: 'port': Bochs has parallel ports only at 0x378 or 0x278"},
+        {ne + "irq = 6\n", "m.toml:9: ne2000: 'irq': IRQ 6 belongs to the floppy controller in "
+                           "Bochs"},
         // A serial port's line, listed after the card or before it.
         {ne + "irq = 4\n" + com1,
-         "m.toml:15: ne2000: 'irq': IRQ 4 is taken by a serial port, and Bochs gives a line to "
+         "m.toml:9: ne2000: 'irq': IRQ 4 is taken by a serial port, and Bochs gives a line to "
          "one device only"},
-        {ne + "irq = 10\n" + ne + "irq = 10\n", "m.toml:20: ne2000: 'irq': IRQ 10 is taken by "
+        {ne + "irq = 10\n" + ne + "irq = 10\n", "m.toml:14: ne2000: 'irq': IRQ 10 is taken by "
                                                 "another NE2000, and Bochs gives a line to "
                                                 "one device only"},
-        {"[[device]]\ntype = \"fixed\"\nport = 0x3E0\ncount = 8\nvalue = 0\n",
-         "m.toml:11: fixed: Bochs answers with a constant only at 0x2E0-0x2EF, with 0x00"},
-        {"[[device]]\ntype = \"keyboard\"\n",
-         "m.toml:11: keyboard: Bochs has one keyboard controller only"},
+        // Line 2 is IRQ 9 in a slot, so it clashes with a card on 9.
+        {ne + "irq = 9\n" + ne + "irq = 2\n", "m.toml:14: ne2000: 'irq': IRQ 9 is taken by "
+                                              "another NE2000, and Bochs gives a line to "
+                                              "one device only"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.boards);
@@ -173,51 +181,18 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
         config(kBase + ne + "irq = 4\n" + "[[device]]\ntype = \"uart\"\nport = 0x2F8\nirq = 3\n"));
 }
 
-TEST(BochsConfig, BoardsMustDecodeSixteenLines) {
-    const std::string devices = "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n"
-                                "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\n"
-                                "value = 0\n[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\n";
-    const std::pair<std::string, std::string> cases[] = {
-        {devices, "m.toml:1: vga: Bochs's boards decode all sixteen address lines: the file "
-                  "must say address_bits = 16"},
-        {kDecoding + devices + "address_bits = 10\n",
-         "m.toml:15: uart: 'address_bits': Bochs's boards decode all sixteen address lines"},
-    };
-    for (const auto &[text, refusal] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(refusal_of(text), refusal);
-    }
-}
-
 TEST(BochsConfig, FourCardsAtMost) {
     std::string cards;
     for (const char *port_irq : {"0x200\nirq = 9", "0x220\nirq = 10", "0x240\nirq = 11",
                                  "0x260\nirq = 14", "0x280\nirq = 15"})
         cards += std::string("[[device]]\ntype = \"ne2000\"\nport = ") + port_irq +
                  "\nmac = \"00:00:E8:01:02:03\"\n";
-    EXPECT_EQ(refusal_of(kBase + cards), "m.toml:31: ne2000: Bochs has at most 4 NE2000 cards");
+    EXPECT_EQ(refusal_of(kBase + cards), "m.toml:25: ne2000: Bochs has at most 4 NE2000 cards");
 }
 
-TEST(BochsConfig, TheVgaAndKeyboardAreAlwaysThereAndStandard) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"[[device]]\ntype = \"keyboard\"\n",
-         "m.toml: Bochs always has its VGA: the file must list it"},
-        {"[[device]]\ntype = \"vga\"\n",
-         "m.toml: Bochs always has its keyboard controller: the file must list it"},
-        {"[[device]]\ntype = \"keyboard\"\necho_ack = true\n",
-         "m.toml:4: keyboard: 'echo_ack': Bochs's keyboard echoes 0xEE"},
-        {"[[device]]\ntype = \"keyboard\"\necho = false\n",
-         "m.toml:4: keyboard: 'echo': Bochs's keyboard always answers"},
-        {"irq9_redirect = false\n[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n",
-         "m.toml: Bochs's BIOS passes IRQ 9 on to IRQ 2's handler, as the AT BIOS does: the file "
-         "cannot say irq9_redirect = false"},
-    };
-    for (const auto &[text, refusal] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(refusal_of(kDecoding + text +
-                             "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 16\nvalue = 0\n"),
-                  refusal);
-    }
+TEST(BochsConfig, TheKeyboardControllerIsOnIrq1) {
+    EXPECT_EQ(refusal_of("[[device]]\ntype = \"keyboard\"\nirq = 12\n"),
+              "m.toml:3: keyboard: 'irq': Bochs's keyboard controller is on IRQ 1");
 }
 
 TEST(BochsConfig, AnImageNameBochsCannotWriteIsRefused) {

@@ -26,9 +26,10 @@ std::vector<std::string> guide_lines() {
     return lines;
 }
 
-// The census of `machine` (the default machine when empty).
-std::string census(const std::string &machine) {
-    std::string cmd = std::string("'") + VANTOREL_BINARY + "'";
+// The census of `machine` (the default machine when empty), or what the
+// program prints for it with `options`.
+std::string census(const std::string &machine, const std::string &options = "") {
+    std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + options;
     std::string path;
     if (!machine.empty()) {
         char templ[] = "/tmp/vantorel_guide_XXXXXX";
@@ -66,7 +67,8 @@ TEST(Guide, ExampleReportIsTheCensusOfTheDefaultMachine) {
     EXPECT_EQ("\n\n" + shown, census(""));
 }
 
-// Every TOML example is a machine file the program takes.
+// Every TOML example is a machine file the program takes, and one that
+// describes an emulator is one that emulator builds.
 TEST(Guide, TomlExamplesAreMachineFiles) {
     auto lines = guide_lines();
     int examples = 0;
@@ -77,6 +79,12 @@ TEST(Guide, TomlExamplesAreMachineFiles) {
             machine += lines[i] + "\n";
         SCOPED_TRACE("guide line " + std::to_string(i + 1));
         EXPECT_NE(census(machine).find("DMA channels"), std::string::npos);
+        // census() expects exit status 0.
+        const std::pair<const char *, const char *> emulators[] = {{"QEMU", "qemu"},
+                                                                   {"Bochs", "bochs"}};
+        for (const auto &[description, option] : emulators)
+            if (machine.find(std::string("description = \"") + description) == 0)
+                census(machine, std::string("--emulator ") + option);
         examples++;
     }
     EXPECT_GE(examples, 1);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, IrqProbeLine,
 TEST(IrqProbe, TimerTicksReachCallbackAndBios) {
     test::Pc pc;
     pc.start();
+    std::fill(std::begin(counts), std::end(counts), 0);
     pc.call([] { init_irqprobe(counting_callback); });
     uint32_t ticks = pc.m.bios_ticks();
     pc.call([] { delay(10000); });

@@ -43,6 +43,7 @@ class Chaos : public Device {
     std::string describe() const override;
     std::vector<IoRange> io_ranges() const override { return ranges_; }
     int decoded_lines() const override { return 16; }
+    bool shares_ports() const override { return true; }
     bool decodes(uint16_t port, Dir dir) const override;
     uint8_t in8(uint16_t port) override;
     void out8(uint16_t port, uint8_t value) override;

@@ -12,13 +12,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 emulator=$1 image=$2 host=$3 work=$4 agreeing=$5
-case $emulator in
-qemu) command -v qemu-system-i386 >/dev/null 2>&1 ||
-    skip "QEMU is not installed (apt-get install qemu-system-x86)" ;;
-bochs) command -v bochs >/dev/null 2>&1 ||
-    skip "Bochs is not installed (apt-get install bochs bochsbios vgabios)" ;;
-*) fail "unknown emulator $emulator" ;;
-esac
+skip_without "$emulator"
 top=$(cd "$(dirname "$0")/../.." && pwd)
 check=$top/scripts/check-emulator.sh
 rm -rf "$work"
@@ -49,12 +43,11 @@ grep -q '^-NE2000 .*IRQ=99;' "$work/out" && grep -q '^+NE2000 .*IRQ=[0-9][0-9]*;
     fail "the difference does not show the simulator's line (-) and the emulator's (+)"
 echo "ok: the difference shown, status 1"
 
-# machines/serial.toml's boards decode ten address lines, as on a real AT,
-# where the emulators' boards decode sixteen.
-VANTOREL=$host run_check "$emulator" "$top/machines/serial.toml"
+# Neither emulator has a Hercules card.
+VANTOREL=$host run_check "$emulator" "$top/machines/hercules.toml"
 cat "$work/err"
 [ $status -eq 2 ] || fail "machine the emulator cannot build: status $status, not 2"
-grep -q "^vantorel: $top/machines/serial.toml:[0-9]*: vga: .* decode all sixteen address lines" "$work/err" ||
+grep -q "^vantorel: $top/machines/hercules.toml:[0-9]*: hercules: .* has no Hercules graphics card" "$work/err" ||
     fail "the refusal does not name the board and its line"
 [ -s "$work/out" ] && fail "a refused machine printed a difference"
 echo "ok: refused with the board's line, status 2"

@@ -14,6 +14,17 @@ fail() {
     exit 1
 }
 
+# Skips the test unless emulator $1 (qemu or bochs) is installed.
+skip_without() {
+    case $1 in
+    qemu) command -v qemu-system-i386 >/dev/null 2>&1 ||
+        skip "QEMU is not installed (apt-get install qemu-system-x86)" ;;
+    bochs) command -v bochs >/dev/null 2>&1 ||
+        skip "Bochs is not installed (apt-get install bochs bochsbios vgabios)" ;;
+    *) fail "unknown emulator $1" ;;
+    esac
+}
+
 # The program's standard output from what an emulator captured: carriage
 # returns dropped, the test build's report lines and the boot floppy's
 # closing line left out.
@@ -205,19 +216,26 @@ run_qemu_restart() {
 }
 
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
-# which is WORK/c, and checks that it ended with exit status 0. The
+# which is WORK/c, and checks that it ended with exit status 0. STDOUT, when
+# given, is where standard output goes in place of OUT.TXT: a DOS device
+# (NUL, CON) or "console" for no redirection at all. A test build writes its
+# reports to WORK/c/VTTEST.LOG whatever standard output is. The
 # settings every run shares are here: no sound card, MIDI, joystick or IPX,
 # so nothing else sits on the ports the network probes visit. CONF, a
 # DOSBox configuration file read after them, gives one configuration's
 # machine type, serial ports and parallel port devices (see
 # tests/emulators/dosbox-*.conf). The watchdog ends a run that hangs.
 run_dosbox() {
-    program=$1 work=$2 conf=$3
+    program=$1 work=$2 conf=$3 stdout=${4:-OUT.TXT}
     [ -f "$conf" ] || fail "no DOSBox configuration $conf"
     rm -rf "$work"
     mkdir -p "$work/c" "$work/home"
     cp "$program" "$work/c/"
     name=$(basename "$program")
+    case $stdout in
+    console) command=$name ;;
+    *) command="$name > $stdout" ;;
+    esac
 
     cat > "$work/dosbox.conf" <<CONF
 [sdl]
@@ -257,7 +275,7 @@ CONF
 [autoexec]
 mount c "$work/c"
 c:
-$name > OUT.TXT
+$command
 if errorlevel 1 echo failed> STATUS.TXT
 if not errorlevel 1 echo 0> STATUS.TXT
 exit
@@ -269,7 +287,8 @@ CONF
         -noconsole >"$work/dosbox.log" 2>&1
     status=$?
     [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
-    [ -f "$work/c/OUT.TXT" ] || fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"
+    [ "$stdout" != OUT.TXT ] || [ -f "$work/c/OUT.TXT" ] ||
+        fail "DOSBox wrote no OUT.TXT (status $status); see $work/dosbox.log"
     # The program's exit status, as DOS's errorlevel.
     [ "$(tr -d '\r\n ' <"$work/c/STATUS.TXT" 2>/dev/null)" = 0 ] ||
         fail "$name did not end with exit status 0"

@@ -34,6 +34,11 @@ void rt_debug_write(const char *buf, size_t len) {
         outb(debug_port, (uint8_t)buf[i]);
 }
 
+#ifdef VANTOREL_TEST_HOOKS
+/* The screen and the debug port cannot refuse a write: nothing to check. */
+void rt_backend_checks(void) {}
+#endif
+
 /* The table holds offset then segment for each vector, at 0000:4n. */
 farptr getvect(int n) {
     uint32_t flags = rt_irq_save();

@@ -38,6 +38,13 @@ void rt_flush(void);
 void rt_leave(int status) __attribute__((noreturn));
 /* Test builds: a channel beside standard output for reports on the run. */
 void rt_debug_write(const char *buf, size_t len);
+#ifdef VANTOREL_TEST_HOOKS
+/* Test builds: one line of report, formatted as printf does, on that
+ * channel. */
+void rt_test_report(const char *fmt, ...);
+/* Test builds: the backend's checks of its own, reported with the rest. */
+void rt_backend_checks(void);
+#endif
 
 /* The milliseconds asked of delay() so far: the waits the census prescribes
  * on this machine. */

@@ -23,7 +23,7 @@ extern char _end[]; /* end of the program's data, from the linker script */
 
 #include <stdarg.h>
 
-static void report(const char *fmt, ...) {
+void rt_test_report(const char *fmt, ...) {
     char line[200];
     va_list ap;
     va_start(ap, fmt);
@@ -42,8 +42,8 @@ static void report_machine(const char *when) {
         farptr v = getvect(i < 8 ? 0x08 + i : 0x70 + i - 8);
         n += snprintf(line + n, sizeof line - n, " %04X:%04X", FARPTR_SEG(v), FARPTR_OFF(v));
     }
-    report("vantorel-test: irq vectors %s:%s", when, line);
-    report("vantorel-test: irq masks %s: %02X %02X", when, inb(0x21), inb(0xA1));
+    rt_test_report("vantorel-test: irq vectors %s:%s", when, line);
+    rt_test_report("vantorel-test: irq masks %s: %02X %02X", when, inb(0x21), inb(0xA1));
     /* OCW3: the next read of the command port gives the in-service
      * register; then back to the request register, which a BIOS expects. */
     uint32_t flags = rt_irq_save();
@@ -53,7 +53,7 @@ static void report_machine(const char *when) {
     outb(0x20, 0x0A);
     outb(0xA0, 0x0A);
     rt_irq_restore(flags);
-    report("vantorel-test: irq in service %s: %02X %02X", when, isr0, isr1);
+    rt_test_report("vantorel-test: irq in service %s: %02X %02X", when, isr0, isr1);
 }
 
 static volatile uint16_t engine_timer_calls;
@@ -70,7 +70,8 @@ static void check_engine(void) {
     done_irqprobe();
     uint16_t ticks = (uint16_t)(peekw(0x40, 0x6C) - t0);
     rt_delay_total_ms -= 300; /* not part of the census */
-    report("vantorel-test: engine timer calls %u, bios ticks %u", engine_timer_calls, ticks);
+    rt_test_report("vantorel-test: engine timer calls %u, bios ticks %u", engine_timer_calls,
+                   ticks);
 }
 
 /* In irqcheck.S. */
@@ -183,10 +184,10 @@ static void check_entries(void) {
     outb(0x21, mask0);
     outb(0xA1, mask1);
     rt_irq_restore(flags);
-    report("vantorel-test: irq entries right: %d of 16; nested: %s%s%s", right,
-           nested ? "right" : "wrong", right == 16 ? "" : "; wrong lines:", wrong);
-    report("vantorel-test: irq storm: %s; empty vector: %s", storm ? "right" : "wrong",
-           empty ? "right" : "wrong");
+    rt_test_report("vantorel-test: irq entries right: %d of 16; nested: %s%s%s", right,
+                   nested ? "right" : "wrong", right == 16 ? "" : "; wrong lines:", wrong);
+    rt_test_report("vantorel-test: irq storm: %s; empty vector: %s", storm ? "right" : "wrong",
+                   empty ? "right" : "wrong");
 }
 
 /* Waits, interrupts enabled, until the BIOS tick count changes; returns the
@@ -225,7 +226,9 @@ void rt_init(uint16_t stack_top) {
     int each_line = rt_write_each_line();
     rt_output_start(rt_write, each_line);
 #ifdef VANTOREL_TEST_HOOKS
-    report("vantorel-test: standard output written %s", each_line ? "at each line" : "in blocks");
+    rt_test_report("vantorel-test: standard output written %s",
+                   each_line ? "at each line" : "in blocks");
+    rt_backend_checks();
 #ifdef VANTOREL_TEST_EMPTY_IRQ
     setvect(irq_vector(VANTOREL_TEST_EMPTY_IRQ), 0);
 #endif
@@ -240,8 +243,9 @@ void rt_exit(int status) {
     rt_flush();
 #ifdef VANTOREL_TEST_HOOKS
     uint32_t us = census_microseconds();
-    report("vantorel-test: census took %lu.%lu ms, delays asked %lu ms", (unsigned long)(us / 1000),
-           (unsigned long)(us % 1000 / 100), (unsigned long)rt_delay_total_ms);
+    rt_test_report("vantorel-test: census took %lu.%lu ms, delays asked %lu ms",
+                   (unsigned long)(us / 1000), (unsigned long)(us % 1000 / 100),
+                   (unsigned long)rt_delay_total_ms);
     report_machine("after");
 #endif
     rt_leave(status);
