@@ -10,12 +10,14 @@
 // The boards that may take part at a port are listed in a table per port
 // and direction, built once the boards are fitted: a board whose decoding
 // is fixed where it decodes the port, asked once; a board whose decoding
-// changes at run time at every port it may ever decode, and asked at each
-// cycle whether it decodes the port now. The memory
-// map is a table of 4 KB pages: RAM, and pages that one board maps as
-// a plain buffer, are read and written directly; the other pages list the
-// boards that map part of them. A board whose mapping changes says so, and
-// the map is built again before the next memory access.
+// changes from cycle to cycle at every port it may decode, and asked at
+// each cycle whether it decodes the port now. A board whose decoding
+// changes seldom says so, and the table is built again before the next
+// cycle. The memory map is a table of 4 KB pages: RAM, and pages that one
+// board maps as a plain buffer, are read and written directly; the other
+// pages list the boards that map part of them. A board whose mapping
+// changes says so, and the map is built again before the next memory
+// access.
 #pragma once
 
 #include "device.h"
