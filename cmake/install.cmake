@@ -32,7 +32,8 @@ endif()
 file(GLOB VANTOREL_MACHINE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/*.toml)
 install(FILES ${VANTOREL_MACHINE_FILES} DESTINATION ${VANTOREL_DATADIR}/machines)
 
-install(FILES README.md docs/guide.md docs/architecture.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md docs/guide.md docs/architecture.md docs/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The installed tree works: the program from it, on its machine files, and
 # its manual page.
@@ -72,7 +73,8 @@ if(DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libtomlplusplus3")
 endif()
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox, qemu-system-x86")
+# The emulators the emulator check and the README's tests run.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "dosbox, qemu-system-x86, bochs, bochs-term, bochsbios, vgabios")
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

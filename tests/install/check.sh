@@ -12,7 +12,7 @@ root=$work/usr
 fail() { echo "installed tree: $*" >&2; exit 1; }
 
 for f in bin/vantorel share/man/man1/vantorel.1.gz share/vantorel/machines/default.toml \
-         share/doc/vantorel/guide.md; do
+         share/doc/vantorel/guide.md share/doc/vantorel/copyright; do
     [ -e "$root/$f" ] || fail "$f is missing"
 done
 if grep -q 'VANTOREL.COM' "$work/install.log"; then
