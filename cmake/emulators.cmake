@@ -12,10 +12,14 @@ set(EMU_WORK ${CMAKE_BINARY_DIR}/emulators)
 # X_census compares the whole census with tests/emulators/X.expect,
 # X_agreement the host's census of the file with the emulator's, and
 # X_machine_restored checks that the test build leaves the machine as it
-# found it. SCRIPT runs each: SCRIPT MODE PROGRAM MACHINE WORKDIR HOST
-# [EXPECTED].
+# found it. Where PROGRAM is a test build, SHIPPED_MODE names the mode that
+# runs the build users get, SHIPPED, on the same machine: X_shipped_census
+# compares its whole census with X.expect as well. SCRIPT runs each: SCRIPT
+# MODE PROGRAM MACHINE WORKDIR HOST [EXPECTED].
 set(EMU_TESTS)
 function(emulator_tests script pattern program test_program)
+  set(shipped_mode ${ARGV4})
+  set(shipped ${ARGV5})
   file(GLOB machines CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/${pattern})
   set(host $<TARGET_FILE:vantorel>)
   set(tests ${EMU_TESTS})
@@ -32,6 +36,12 @@ function(emulator_tests script pattern program test_program)
       COMMAND sh ${EMU_DIR}/${script} machine ${test_program} ${machine}
               ${EMU_WORK}/${name}_machine_restored ${host})
     list(APPEND tests ${name}_census ${name}_agreement ${name}_machine_restored)
+    if(shipped_mode)
+      add_test(NAME ${name}_shipped_census
+        COMMAND sh ${EMU_DIR}/${script} ${shipped_mode} ${shipped} ${machine}
+                ${EMU_WORK}/${name}_shipped_census ${host} ${EMU_DIR}/${config}.expect)
+      list(APPEND tests ${name}_shipped_census)
+    endif()
   endforeach()
   set(EMU_TESTS ${tests} PARENT_SCOPE)
 endfunction()
@@ -52,11 +62,14 @@ foreach(stdout NUL console)
   list(APPEND EMU_TESTS dosbox_irq11_stdout_${name})
 endforeach()
 # QEMU boots the test build of the floppy, which ends the run through
-# QEMU's exit device.
-emulator_tests(qemu.sh "qemu-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
-# Bochs boots the test build of the floppy; the run ends once the census is
-# complete.
-emulator_tests(bochs.sh "bochs-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG})
+# QEMU's exit device; the floppy users get is ended by the key that restarts
+# the machine.
+emulator_tests(qemu.sh "qemu-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG}
+               shipped ${VANTOREL_IMG})
+# Bochs boots the test build of the floppy, and the floppy users get; each
+# run ends once the census is complete.
+emulator_tests(bochs.sh "bochs-*.toml" ${VANTOREL_TEST_IMG} ${VANTOREL_TEST_IMG}
+               report ${VANTOREL_IMG})
 
 # IRQ 9's vector left empty by the BIOS, with QEMU's NE2000 on IRQ 9: the
 # card's interrupt must leave nothing in service, so the serial port probed

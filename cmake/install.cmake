@@ -36,10 +36,15 @@ install(FILES README.md docs/guide.md docs/architecture.md docs/copyright
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The installed tree works: the program from it, on its machine files, and
-# its manual page.
+# its manual page; and it holds the real-mode builds exactly where this build
+# makes them.
+set(VANTOREL_INSTALLED_REALMODE)
+if(DEFINED VANTOREL_COM AND DEFINED VANTOREL_IMG)
+  set(VANTOREL_INSTALLED_REALMODE ${VANTOREL_COM} ${VANTOREL_IMG})
+endif()
 add_test(NAME installed_tree
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check.sh ${CMAKE_BINARY_DIR}
-          ${CMAKE_BINARY_DIR}/installed-tree)
+          ${CMAKE_BINARY_DIR}/installed-tree ${VANTOREL_INSTALLED_REALMODE})
 set_tests_properties(installed_tree PROPERTIES LABELS install)
 
 # --- the Debian package -------------------------------------------------------

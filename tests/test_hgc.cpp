@@ -356,20 +356,35 @@ TEST(MonochromeStatus, RetraceOnTheVirtualClock) {
     }
 }
 
+// Each machine-file entry builds the board it names: the ID bits of the
+// status port (bits 6-4, which the IBM adapter leaves floating at 1) and
+// a printer port whose latch holds what was written, or none.
 TEST(MonochromeModels, MachineFileTypes) {
-    for (const char *model : {"hgc", "plus", "incolor"}) {
-        sim::DeviceConfig c("m.toml", 3, "hercules");
-        c.set("model", std::string(model), 4);
-        c.set("printer", true, 5);
-        EXPECT_NE((*sim::find_model("hercules"))(c), nullptr) << model;
+    struct Case {
+        const char *type, *model;
+        bool printer;
+        uint8_t id;
+    } cases[] = {
+        {"hercules", "hgc", true, 0x00},     {"hercules", "plus", false, 0x10},
+        {"hercules", "incolor", true, 0x50}, {"mda", nullptr, false, 0x70},
+        {"mda", nullptr, true, 0x70},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + (c.model ? c.model : "") +
+                     (c.printer ? " with printer" : " without printer"));
+        sim::DeviceConfig config("m.toml", 3, c.type);
+        if (c.model) config.set("model", std::string(c.model), 4);
+        config.set("printer", c.printer, 5);
+        test::Pc pc;
+        pc.m.add((*sim::find_model(c.type))(config));
+        EXPECT_EQ(pc.m.in8(0x3BA) & 0x70, c.id);
+        pc.m.out8(0x3BC, 0x55);
+        EXPECT_EQ(pc.m.in8(0x3BC), c.printer ? 0x55 : 0xFF);
     }
     sim::DeviceConfig bad("m.toml", 3, "hercules");
     bad.set("model", std::string("cga"), 4);
     bad.set("printer", true, 5);
     EXPECT_THROW((*sim::find_model("hercules"))(bad), sim::ConfigError);
-    sim::DeviceConfig mda("m.toml", 1, "mda");
-    mda.set("printer", false, 2);
-    EXPECT_NE((*sim::find_model("mda"))(mda), nullptr);
 }
 
 } // namespace

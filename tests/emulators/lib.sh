@@ -1,5 +1,8 @@
-# Shared parts of the emulator tests (POSIX sh). Sourced by dosbox.sh and
-# qemu.sh.
+# Shared parts of the emulator runs (POSIX sh): how DOSBox, QEMU and Bochs
+# are started on the machine of a machine file, ended and read. Sourced by
+# the emulator tests here (dosbox.sh, qemu.sh, bochs.sh, check_emulator.sh,
+# check_differs.sh, peek.sh), by the emulator check scripts/check-emulator.sh
+# and by the benchmark bench/emulators.sh.
 
 # ctest marks a test that exits with this status as skipped.
 SKIP_STATUS=77

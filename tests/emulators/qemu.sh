@@ -7,6 +7,7 @@
 #   qemu.sh machine   TEST-IMAGE MACHINE.toml WORKDIR HOST-VANTOREL
 #   qemu.sh agreement TEST-IMAGE MACHINE.toml WORKDIR HOST-VANTOREL
 #   qemu.sh restart   IMAGE MACHINE.toml WORKDIR HOST-VANTOREL
+#   qemu.sh shipped   IMAGE MACHINE.toml WORKDIR HOST-VANTOREL EXPECTED
 #
 # The host program describes the machine to QEMU (its --emulator qemu).
 # "report" checks the whole census against the expected one (see lib.sh);
@@ -15,7 +16,9 @@
 # file is the same as the one printed under QEMU, so the machine file is the
 # one description of the hardware for both. These three boot the test build.
 # "restart" boots the floppy as users get it and checks that a key press
-# restarts the machine once the census is complete.
+# restarts the machine once the census is complete; "shipped" does the same
+# and checks the whole census as "report" does, so that the floppy users get
+# is run on every machine the test build is.
 set -u
 . "$(dirname "$0")/lib.sh"
 
@@ -45,6 +48,12 @@ agreement)
 restart)
     run_qemu_restart "$image" "$machine" "$work" "$host"
     show_debug_console "$work"
+    ;;
+shipped)
+    run_qemu_restart "$image" "$machine" "$work" "$host"
+    show_debug_console "$work"
+    check_crlf "$work/debugcon.txt" || fail "the census was not written with CR LF"
+    check_report "$work/report.txt" "$6" || fail "the census differs from $6"
     ;;
 *)
     fail "unknown mode $mode"

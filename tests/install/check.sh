@@ -1,10 +1,14 @@
 #!/bin/sh
 # The installed tree: cmake --install of BUILD_DIR into a scratch root, then
 # the installed vantorel run from there on an installed machine file, and
-# the installed manual page rendered (where man is installed).
-#   check.sh BUILD_DIR WORK_DIR
+# the installed manual page rendered (where man is installed). Each FILE,
+# a real-mode build of BUILD_DIR, must be installed in share/vantorel as
+# built; with none given, the build has no real-mode targets and none may be
+# installed.
+#   check.sh BUILD_DIR WORK_DIR [FILE...]
 set -eu
 build=$1 work=$2
+shift 2
 rm -rf "$work"
 mkdir -p "$work"
 cmake --install "$build" --prefix "$work/usr" >"$work/install.log"
@@ -15,11 +19,16 @@ for f in bin/vantorel share/man/man1/vantorel.1.gz share/vantorel/machines/defau
          share/doc/vantorel/guide.md share/doc/vantorel/copyright; do
     [ -e "$root/$f" ] || fail "$f is missing"
 done
-if grep -q 'VANTOREL.COM' "$work/install.log"; then
+if [ $# -eq 0 ]; then
     for f in VANTOREL.COM vantorel.img; do
-        [ -s "$root/share/vantorel/$f" ] || fail "share/vantorel/$f is missing"
+        [ ! -e "$root/share/vantorel/$f" ] || fail "share/vantorel/$f is installed from a build without it"
     done
 fi
+for built in "$@"; do
+    f=share/vantorel/$(basename "$built")
+    [ -s "$root/$f" ] || fail "$f is missing"
+    cmp -s "$built" "$root/$f" || fail "$f is not the build's $(basename "$built")"
+done
 
 "$root/bin/vantorel" -m "$root/share/vantorel/machines/parallel.toml" >"$work/census.txt" ||
     fail "the installed vantorel failed"
