@@ -13,8 +13,6 @@ class DosConsole {
     explicit DosConsole(Machine &m) : m_(m) {}
     void write(char c);
     void clear();
-    int row() const { return row_; }
-    int col() const { return col_; }
 
   private:
     void put_cell(int x, int y, uint8_t ch);

@@ -137,7 +137,6 @@ class Dp8390 {
         : hooks_(std::move(hooks)), chip_(&chip) {
         reset();
     }
-    const Chip &chip() const { return *chip_; }
 
     uint8_t read(unsigned reg);
     void write(unsigned reg, uint8_t value);
@@ -157,17 +156,10 @@ class Dp8390 {
     // register writes and moves no data, and its status reads 0; it reports
     // the reset (ISR RST) once the input is released.
     void set_reset(bool held);
-    bool reset_held() const { return reset_held_; }
 
     bool word_transfers() const { return dcr_ & DCR_WTS; }
     bool interrupt_output() const { return (isr_ & imr_ & 0x7F) != 0; }
-    uint8_t command() const { return cr_; }
-    uint8_t isr() const { return isr_; }
     uint8_t imr() const { return imr_; }
-    uint8_t dcr() const { return dcr_; }
-    uint8_t tcr() const { return tcr_; }
-    uint8_t rcr() const { return rcr_; }
-    uint16_t remote_address() const { return rsar_; }
     uint16_t remote_count() const { return rbcr_; }
 
   private:

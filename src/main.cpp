@@ -18,8 +18,14 @@
 #include "serial.h"
 
 /* Calls a probe, marking the call in the machine's trace first, so that a
- * reader of the trace sees which probe made which accesses. */
-#define PROBE(probe, port) (probe_mark(#probe, port), probe(port))
+ * reader of the trace sees which probe made which accesses. The port is
+ * worked out once, as the argument of probe_at, for the mark and the probe
+ * alike. */
+static int probe_at(const char *name, int (*probe)(int), int port) {
+    probe_mark(name, port);
+    return probe(port);
+}
+#define PROBE(probe, port) probe_at(#probe, probe, port)
 #define PROBE_FIXED(probe) (probe_mark(#probe, -1), probe())
 
 int main(void) {

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -69,6 +71,12 @@ std::vector<std::string> lines(const std::string &text) {
     while (std::getline(in, line))
         v.push_back(line);
     return v;
+}
+
+sim::Mac mac(const char *text) {
+    sim::Mac m{};
+    EXPECT_TRUE(sim::parse_mac(text, m)) << text;
+    return m;
 }
 
 } // namespace test

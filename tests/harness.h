@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sim/machine.h"
+#include "sim/model_registry.h"
 #include "src/machine/sim.h"
 
 #include <cstdio>
@@ -70,5 +71,9 @@ struct LinePulser : sim::Device {
 
 // Lines of a text, without their newlines.
 std::vector<std::string> lines(const std::string &text);
+
+// The station address written as a machine file writes it
+// ("00:60:8C:12:34:56"); a text that is not one fails the test.
+sim::Mac mac(const char *text);
 
 } // namespace test

@@ -14,11 +14,7 @@ namespace {
 
 using sim::El3c509;
 
-sim::Mac mac(const char *text) {
-    sim::Mac m{};
-    EXPECT_TRUE(sim::parse_mac(text, m)) << text;
-    return m;
-}
+using test::mac;
 
 // The two zeros and the 255 bytes that wake the cards.
 std::vector<uint8_t> id_sequence() {

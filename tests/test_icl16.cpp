@@ -12,11 +12,7 @@ namespace {
 
 using sim::Icl16i;
 
-sim::Mac mac(const char *text) {
-    sim::Mac m{};
-    EXPECT_TRUE(sim::parse_mac(text, m)) << text;
-    return m;
-}
+using test::mac;
 
 // The trace without the timer's interrupts, which are not the probe's doing.
 std::vector<test::TraceLine> probe_trace(test::Pc &pc) {

@@ -16,11 +16,7 @@ namespace {
 using sim::Ne2000;
 using Model = sim::Ne2000::Model;
 
-sim::Mac mac_of(const char *text) {
-    sim::Mac m{};
-    EXPECT_TRUE(sim::parse_mac(text, m)) << text;
-    return m;
-}
+using test::mac;
 
 // The report after one probe at `port`, without its heading.
 std::string probe_and_report(test::Pc &pc, int port, int *result = nullptr) {
@@ -63,7 +59,7 @@ std::vector<unsigned> remote_read(test::Pc &pc, uint16_t base, uint8_t dcr, int 
 
 TEST(NeBoard, Ne2000PromGivesEveryByteTwiceAndWordsOnlyInWordMode) {
     test::Pc pc;
-    pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac_of("00:00:E8:1A:2B:3C"), true);
+    pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac("00:00:E8:1A:2B:3C"), true);
     pc.start();
     auto bytes = remote_read(pc, 0x300, 0x48, 32, false);
     ASSERT_EQ(bytes.size(), 32u);
@@ -86,7 +82,7 @@ TEST(NeBoard, Ne1000PromHasNoEqualPair) {
     for (bool signature : {true, false}) {
         test::Pc pc;
         // An address whose own pairs are equal.
-        pc.add<Ne2000>(Model::Ne1000, 0x300, 3, mac_of("00:00:D8:D8:11:11"), signature);
+        pc.add<Ne2000>(Model::Ne1000, 0x300, 3, mac("00:00:D8:D8:11:11"), signature);
         pc.start();
         auto b = remote_read(pc, 0x300, 0x48, 32, false);
         int equal_pairs = 0;
@@ -104,7 +100,7 @@ TEST(NeBoard, BufferRamAboveThePromPromReadOnly) {
     };
     for (Case c : {Case{Model::Ne2000, 0x4000}, Case{Model::Ne1000, 0x2000}}) {
         test::Pc pc;
-        pc.add<Ne2000>(c.model, 0x300, 5, mac_of("00:00:E8:1A:2B:3C"), true);
+        pc.add<Ne2000>(c.model, 0x300, 5, mac("00:00:E8:1A:2B:3C"), true);
         pc.start();
         for (uint16_t addr : {uint16_t(0), c.ram}) {
             pc.m.out8(0x300, 0x21);
@@ -134,7 +130,7 @@ TEST(NeBoard, BufferRamAboveThePromPromReadOnly) {
 TEST(NeBoard, ResetPortHoldsTheControllerForAWhile) {
     for (bool by_write : {false, true}) {
         test::Pc pc;
-        auto &b = pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac_of("00:00:E8:1A:2B:3C"), true);
+        auto &b = pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac("00:00:E8:1A:2B:3C"), true);
         pc.start();
         pc.m.out8(0x300, 0x22); // started: the reset bit is clear
         ASSERT_EQ(pc.m.in8(0x307) & 0x80, 0);
@@ -209,7 +205,7 @@ class NeName : public ::testing::TestWithParam<NameCase> {};
 TEST_P(NeName, FiledWithNamePortIrqAndAddress) {
     const NameCase &c = GetParam();
     test::Pc pc;
-    pc.add<Ne2000>(c.model, 0x300, 5, mac_of(c.mac), c.signature);
+    pc.add<Ne2000>(c.model, 0x300, 5, mac(c.mac), c.signature);
     int result = 0;
     std::string report = probe_and_report(pc, 0x300, &result);
     EXPECT_EQ(result, 1);
@@ -312,7 +308,7 @@ TEST(NeProbe, OneDifferingPairMakesAnEightBitCard) {
 TEST(NeProbe, AccessOrderOfAFoundCard) {
     for (Model model : {Model::Ne1000, Model::Ne2000}) {
         test::Pc pc;
-        pc.add<Ne2000>(model, 0x300, 5, mac_of("00:00:E8:1A:2B:3C"), true);
+        pc.add<Ne2000>(model, 0x300, 5, mac("00:00:E8:1A:2B:3C"), true);
         auto got = test::steps(
             pc,
             [] {
@@ -347,7 +343,7 @@ TEST(NeProbe, FoundAtEveryBasePortOfTheSweepWithItsIrq) {
             int port = 0x200 + 0x20 * i;
             int irq = model == Model::Ne2000 ? ne2000_irqs[i % 9] : ne1000_irqs[i % 6];
             test::Pc pc;
-            pc.add<Ne2000>(model, uint16_t(port), irq, mac_of("00:00:E8:1A:2B:3C"), true);
+            pc.add<Ne2000>(model, uint16_t(port), irq, mac("00:00:E8:1A:2B:3C"), true);
             pc.call([] {
                 init_dev();
                 for (int j = 0; j < 16; j++)
@@ -428,7 +424,7 @@ TEST(NeProbe, GivesUpAfter201WaitsForTheReset) {
 TEST(NeProbe, NoInterruptSeenFilesNoIrq) {
     test::Pc pc;
     pc.add<test::LineHolder>(9); // another board holds the line high
-    pc.add<Ne2000>(Model::Ne2000, 0x300, 9, mac_of("00:00:E8:1A:2B:3C"), true);
+    pc.add<Ne2000>(Model::Ne2000, 0x300, 9, mac("00:00:E8:1A:2B:3C"), true);
     EXPECT_EQ(probe_and_report(pc, 0x300),
               "NE2000               port=0x300;MAC Address=00:00:E8:1A:2B:3C;\n");
 }
@@ -442,7 +438,7 @@ TEST(NeProbe, LaterInterruptWinsButNotTheTimers) {
     };
     for (Case c : {Case{5, 5}, Case{0, 10}}) {
         test::Pc pc;
-        pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac_of("00:00:E8:1A:2B:3C"), true);
+        pc.add<Ne2000>(Model::Ne2000, 0x300, 10, mac("00:00:E8:1A:2B:3C"), true);
         pc.add<test::LateInterrupter>(0x300, 0x0A, c.line);
         pc.start();
         // Into the low half of the timer's square wave, so that the line

@@ -11,7 +11,6 @@ namespace {
 constexpr uint16_t kStatus = 0, kCommand = 0, kResult = 1, kParameter = 1, kData = 2, kControl = 3;
 constexpr uint8_t kBusy = 0x80, kResultReady = 0x08, kParamsWaiting = 0x02, kAttention = 0x01;
 constexpr uint8_t kReset = 0x80, kClearResult = 0x02, kClearAttention = 0x01;
-constexpr uint8_t kInterruptEnables = 0x70;
 constexpr uint8_t kGetConfiguration = 0x00;
 constexpr uint8_t kError = 0x20, kIllegalCommand = 0x10;
 constexpr size_t kParamBuffer = 16;
@@ -51,7 +50,6 @@ void Cdu31a::reset() {
     attention_ = true;
     clear_result();
     params_.clear();
-    irq_enables_ = 0;
 }
 
 void Cdu31a::start_reset() {
@@ -115,7 +113,6 @@ void Cdu31a::out8(uint16_t port, uint8_t v) {
         }
         if (v & kClearAttention) attention_ = false;
         if (v & kClearResult) clear_result();
-        irq_enables_ = v & kInterruptEnables;
         break;
     }
 }

@@ -14,7 +14,7 @@
 //   base+3 write  control: 0x80 resets the drive, 0x01 clears attention,
 //                 0x02 drops the result; 0x10, 0x20 and 0x40 enable the
 //                 result, data and attention interrupts, whose line is not
-//                 wired in this model
+//                 wired in this model: the bits have no effect here
 //   base+3 read   nothing drives the bus: 0xFF
 //
 // A reset stops whatever the drive was doing and forgets parameters and
@@ -56,8 +56,6 @@ class Cdu31a : public Device {
     void out8(uint16_t port, uint8_t value) override;
     void reset() override;
 
-    uint8_t interrupt_enables() const { return irq_enables_; }
-
   private:
     void start_reset();
     void command(uint8_t code);
@@ -70,7 +68,6 @@ class Cdu31a : public Device {
     size_t result_pos_ = 0;
     std::vector<uint8_t> params_;
     bool busy_ = false, attention_ = true;
-    uint8_t irq_enables_ = 0;
     uint64_t pending_ = 0; // event that ends the command or reset in progress
 };
 

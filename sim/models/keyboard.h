@@ -71,7 +71,6 @@ class Keyboard : public Device {
     // usual one).
     void set_answer_time(Time t) { answer_time_ = t; }
 
-    uint8_t command_byte() const { return command_; }
     bool output_full() const { return obf_; }
 
   private:
