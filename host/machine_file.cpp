@@ -420,7 +420,7 @@ MachineFile read_machine_file(const std::string &path) {
     // such as /dev/zero is read. The file is opened without blocking, as
     // opening a FIFO would wait for its writer.
     const bool from_stdin = path == "-";
-    const std::string name = from_stdin ? standard_input_name : path;
+    const std::string name = from_stdin ? standard_input_name : printable(path);
     int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw sim::ConfigError(name + ": cannot open: " + std::strerror(errno));
     struct stat st;
