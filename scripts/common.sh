@@ -23,8 +23,12 @@ ensure_packages() {
     fi
 }
 
-build() {
+configure() {
     ensure_packages $build_packages
     cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+build() {
+    configure "$@"
     cmake --build "$top/build" -j "$(nproc)" >&2
 }
