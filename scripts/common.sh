@@ -3,6 +3,8 @@
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 build_packages="cmake make g++ pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev"
+# Parallel jobs of the build: CMake's own variable when it is set.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 missing_packages() {
     for p in "$@"; do
@@ -30,5 +32,5 @@ configure() {
 
 build() {
     configure "$@"
-    cmake --build "$top/build" -j "$(nproc)" >&2
+    cmake --build "$top/build" -j "$jobs" >&2
 }
