@@ -117,9 +117,7 @@ std::string option_text(char **argv) {
 std::string unexpected_argument(const char *arg) {
     std::string text = "unexpected argument '" + vantorel::printable(arg) + "'";
     struct stat st;
-    std::string_view a(arg);
-    if ((a.size() > 5 && a.substr(a.size() - 5) == ".toml") ||
-        (stat(arg, &st) == 0 && S_ISREG(st.st_mode)))
+    if (std::string_view(arg).ends_with(".toml") || (stat(arg, &st) == 0 && S_ISREG(st.st_mode)))
         text += "; a machine file is given with -m, as in 'vantorel -m " +
                 vantorel::printable(arg) + "'";
     return text;
@@ -162,7 +160,8 @@ int parse_options(int argc, char **argv, Options &o) {
         return usage_error("unknown emulator '" + vantorel::printable(o.emulator) +
                            "'; the emulators are qemu and bochs");
 
-    // --help and --version answer whatever else is given, as everywhere.
+    // --help and --version answer whatever other options are given, as
+    // everywhere.
     const OptionSpec *chosen = nullptr;
     for (size_t i = 0; i < n; i++) {
         if (!given[i] || !kOptions[i].chooses) continue;
