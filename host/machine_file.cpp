@@ -21,6 +21,20 @@ namespace vantorel {
 const char *const default_machine_name = "<default machine>";
 const char *const standard_input_name = "<standard input>";
 
+std::string printable(std::string_view text) {
+    std::string s;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            s += char(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            s += buf;
+        }
+    }
+    return s;
+}
+
 namespace {
 
 // What no machine file needs, refused before the text reaches the TOML
@@ -99,25 +113,13 @@ std::string as_written(const toml::value<int64_t> &n) {
     return "0b" + (bits.empty() ? std::string("0") : bits);
 }
 
-// A word of the file echoed in a message: cut when it is long, bytes that
-// are not printable ASCII written as \xNN so that nothing reaches the
-// terminal as a control sequence.
+// A word of the file echoed in a message: cut when it is long, and
+// printable().
 std::string shown(std::string_view word) {
     constexpr size_t kLongest = 40, kKept = 32;
-    const size_t keep = word.size() > kLongest ? kKept : word.size();
-    std::string s;
-    for (size_t i = 0; i < keep; i++) {
-        unsigned char c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            s += char(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            s += buf;
-        }
-    }
-    if (word.size() > kLongest) s += "... (" + std::to_string(word.size()) + " characters)";
-    return s;
+    if (word.size() <= kLongest) return printable(word);
+    return printable(word.substr(0, kKept)) + "... (" + std::to_string(word.size()) +
+           " characters)";
 }
 
 std::string suggestion(std::string_view word, const std::vector<std::string> &candidates) {
@@ -418,7 +420,7 @@ MachineFile read_machine_file(const std::string &path) {
     // such as /dev/zero is read. The file is opened without blocking, as
     // opening a FIFO would wait for its writer.
     const bool from_stdin = path == "-";
-    const std::string name = from_stdin ? standard_input_name : path;
+    const std::string name = from_stdin ? standard_input_name : printable(path);
     int fd = from_stdin ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw sim::ConfigError(name + ": cannot open: " + std::strerror(errno));
     struct stat st;

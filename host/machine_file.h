@@ -22,6 +22,12 @@ extern const char *const default_machine_name;
 // The name standard input goes by in messages, when the path is "-".
 extern const char *const standard_input_name;
 
+// `text` as a message or a generated file shows it: bytes that are not
+// printable ASCII, and the backslash, written as \xNN, so that a file name
+// or a word of a file cannot break a line or reach a terminal as a control
+// sequence.
+std::string printable(std::string_view text);
+
 struct MachineFile {
     std::string name; // file name, as messages give it
     std::string description;

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,14 +32,15 @@ const char kUsage[] =
     "                       - reads it from standard input\n"
     "      --screen         after the census, print the final 80x25 text screen\n"
     "      --trace FILE     write every probe call, port access, interrupt and\n"
-    "                       delay to FILE\n"
+    "                       delay to FILE; - writes them to standard output,\n"
+    "                       before the report\n"
     "      --stats          print virtual time, port accesses, interrupts and\n"
     "                       wall time on standard error\n"
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
     "      --emulator NAME  print what makes emulator NAME (qemu or bochs) build\n"
-    "                       the machine with its own boards (leaving fixed\n"
-    "                       devices out), and exit\n"
+    "                       the machine of -m FILE with its own boards (leaving\n"
+    "                       fixed devices out), and exit\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -45,39 +48,147 @@ const char kUsage[] =
     "machine file (or one the emulator cannot build) or output that cannot be\n"
     "written, 3 when the simulated machine faults.\n";
 
+// Bad usage: what was wrong and where to read more, GNU style.
 int usage_error(const std::string &what) {
-    std::fprintf(stderr, "vantorel: %s\n", what.c_str());
-    std::fputs(kUsage, stderr);
+    std::fprintf(stderr, "vantorel: %s\nTry 'vantorel --help' for more information.\n",
+                 what.c_str());
     return kBadInput;
+}
+
+// What one run does: a census unless an option chooses something else.
+enum Action : unsigned {
+    kCensus = 1 << 0,
+    kEmulator = 1 << 1,
+    kPrintMachine = 1 << 2,
+    kModels = 1 << 3,
+    kHelp = 1 << 4,
+    kVersion = 1 << 5,
+};
+
+struct Options {
+    Action action = kCensus;
+    const char *machine = nullptr;
+    const char *emulator = nullptr;
+    const char *trace = nullptr;
+    bool screen = false;
+    bool stats = false;
+};
+
+// Every option: where its argument goes (or the flag it sets), the action
+// it chooses, if any, and the actions it has an effect on. An option given
+// where it would have none is refused rather than dropped.
+struct OptionSpec {
+    const char *name;
+    char letter; // the short form, or 0
+    const char *Options::*value = nullptr;
+    bool Options::*flag = nullptr;
+    unsigned chooses = 0;
+    unsigned applies = 0;
+};
+
+const OptionSpec kOptions[] = {
+    {"machine", 'm', &Options::machine, nullptr, 0, kCensus | kEmulator},
+    {"screen", 0, nullptr, &Options::screen, 0, kCensus},
+    {"trace", 0, &Options::trace, nullptr, 0, kCensus},
+    {"stats", 0, nullptr, &Options::stats, 0, kCensus},
+    {"print-machine", 0, nullptr, nullptr, kPrintMachine, kPrintMachine},
+    {"models", 0, nullptr, nullptr, kModels, kModels},
+    {"emulator", 0, &Options::emulator, nullptr, kEmulator, kEmulator},
+    {"help", 'h', nullptr, nullptr, kHelp, kHelp},
+    {"version", 'V', nullptr, nullptr, kVersion, kVersion},
+};
+constexpr int kFirstLong = 256; // getopt_long's code of kOptions[0]
+
+// An option by its names, as messages give it: "-m/--machine".
+std::string spelled(const OptionSpec &spec) {
+    return (spec.letter ? std::string("-") + spec.letter + "/" : std::string()) + "--" + spec.name;
 }
 
 // The option getopt_long stopped at: a short one by its letter, a long one
 // as written.
 std::string option_text(char **argv) {
     std::string arg = argv[optind - 1];
-    if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
-    return std::string("-") + char(optopt);
+    if (arg.rfind("--", 0) == 0) return vantorel::printable(arg.substr(0, arg.find('=')));
+    return vantorel::printable(std::string("-") + char(optopt));
 }
 
-struct Options {
-    const char *machine = nullptr;
-    const char *emulator = nullptr;
-    const char *trace = nullptr;
-    bool screen = false;
-    bool stats = false;
-    bool print_machine = false;
-    bool models = false;
-    bool help = false;
-    bool version = false;
-};
+// An argument that is no option: a machine file given without -m, most
+// likely, when it names one.
+std::string unexpected_argument(const char *arg) {
+    std::string text = "unexpected argument '" + vantorel::printable(arg) + "'";
+    struct stat st;
+    if (std::string_view(arg).ends_with(".toml") || (stat(arg, &st) == 0 && S_ISREG(st.st_mode)))
+        text += "; a machine file is given with -m, as in 'vantorel -m " +
+                vantorel::printable(arg) + "'";
+    return text;
+}
+
+// Reads the command line into `o`; a usage error's exit status, or 0.
+int parse_options(int argc, char **argv, Options &o) {
+    constexpr size_t n = std::size(kOptions);
+    option long_options[n + 1] = {};
+    std::string letters = ":"; // a missing argument is told from an unknown option
+    for (size_t i = 0; i < n; i++) {
+        const OptionSpec &spec = kOptions[i];
+        long_options[i] = {spec.name, spec.value ? required_argument : no_argument, nullptr,
+                           kFirstLong + int(i)};
+        if (spec.letter) letters += std::string(1, spec.letter) + (spec.value ? ":" : "");
+    }
+    bool given[n] = {};
+    opterr = 0; // the messages below say what was wrong
+    for (int c; (c = getopt_long(argc, argv, letters.c_str(), long_options, nullptr)) != -1;) {
+        if (c == ':') return usage_error("option '" + option_text(argv) + "' needs an argument");
+        size_t i = 0;
+        while (i < n && c != kFirstLong + int(i) && c != kOptions[i].letter)
+            i++;
+        if (i == n) {
+            // glibc leaves the option's code in optopt when a long option
+            // that takes no argument is given one.
+            if (c == '?' && optopt >= kFirstLong)
+                return usage_error("option '" + option_text(argv) + "' takes no argument");
+            return usage_error("unknown option '" + option_text(argv) + "'");
+        }
+        const OptionSpec &spec = kOptions[i];
+        if (spec.value && given[i])
+            return usage_error("option '" + spelled(spec) + "' given twice");
+        given[i] = true;
+        if (spec.value) o.*spec.value = optarg;
+        if (spec.flag) o.*spec.flag = true;
+    }
+    if (optind < argc) return usage_error(unexpected_argument(argv[optind]));
+    if (o.emulator && std::strcmp(o.emulator, "qemu") != 0 && std::strcmp(o.emulator, "bochs") != 0)
+        return usage_error("unknown emulator '" + vantorel::printable(o.emulator) +
+                           "'; the emulators are qemu and bochs");
+
+    // --help and --version answer whatever other options are given, as
+    // everywhere.
+    const OptionSpec *chosen = nullptr;
+    for (size_t i = 0; i < n; i++) {
+        if (!given[i] || !kOptions[i].chooses) continue;
+        if (kOptions[i].chooses & (kHelp | kVersion)) {
+            o.action = Action(kOptions[i].chooses);
+            return 0;
+        }
+        if (chosen)
+            return usage_error("options '" + spelled(*chosen) + "' and '" + spelled(kOptions[i]) +
+                               "' cannot be given together");
+        chosen = &kOptions[i];
+        o.action = Action(chosen->chooses);
+    }
+    for (size_t i = 0; i < n; i++)
+        if (given[i] && !(kOptions[i].applies & o.action))
+            return usage_error("option '" + spelled(kOptions[i]) + "' does nothing " +
+                               (chosen ? "with '" + spelled(*chosen) + "'" : "in a census"));
+    return 0;
+}
 
 // A write that failed: the census stops at once.
 struct OutputFailed {
     std::string what;
 };
 
-std::string cannot_write(const char *file, int err) {
-    return std::string(file) + ": cannot write: " + std::strerror(err);
+std::string cannot_write(const std::string &file, int err) {
+    return file + ": cannot write: " + std::strerror(err);
 }
 
 // Checks everything written to standard output so far, buffered or not.
@@ -85,11 +196,24 @@ bool stdout_written() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// Whether `a` and `b` name the same file, whatever the paths say.
-bool same_file(const char *a, const char *b) {
-    struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+// Why the trace may not go to the file at o.trace, or empty. Only a
+// regular file can lose anything (a terminal or a pipe takes the writes of
+// every descriptor in turn): it must not be the machine file, nor the file
+// standard output or standard error goes to, as the report or a message
+// written there through a descriptor of its own would land over the trace.
+std::string trace_clash(const Options &o) {
+    struct stat t, s;
+    if (stat(o.trace, &t) != 0 || !S_ISREG(t.st_mode)) return "";
+    auto same = [&] { return s.st_dev == t.st_dev && s.st_ino == t.st_ino; };
+    const bool from_stdin = o.machine && std::strcmp(o.machine, "-") == 0;
+    if (o.machine && (from_stdin ? fstat(STDIN_FILENO, &s) : stat(o.machine, &s)) == 0 && same())
+        return "is the machine file; not overwritten";
+    if (fstat(STDOUT_FILENO, &s) == 0 && same())
+        return "is standard output, where the report goes; --trace - writes the trace there, "
+               "before the report";
+    if (fstat(STDERR_FILENO, &s) == 0 && same())
+        return "is standard error, where messages go; give the trace a file of its own";
+    return "";
 }
 
 vantorel::MachineFile machine_file(const Options &o) {
@@ -109,6 +233,12 @@ int emulator_description(const Options &o) {
                                                  : vantorel::bochs_config(file, run);
     } catch (const sim::ConfigError &e) {
         std::fprintf(stderr, "vantorel: %s\n", e.what());
+        if (!o.machine)
+            std::fprintf(stderr,
+                         "vantorel: the emulator cannot build the default machine; give it a "
+                         "machine file with -m, such as machines/%s-ne300.toml (installed in "
+                         "share/vantorel/machines)\n",
+                         o.emulator);
         return kBadInput;
     }
     std::fputs(text.c_str(), stdout);
@@ -129,23 +259,29 @@ int census(const Options &o) {
     // the report is held back and goes to standard output only once the
     // whole trace is written: a trace that fails stops the census at the
     // program's next line of output, with nothing on standard output.
+    // With --trace -, the trace goes to standard output and the report
+    // after it.
     std::FILE *trace = nullptr;
     std::string held;
+    std::string trace_name;
     if (o.trace) {
-        if (o.machine && same_file(o.trace, o.machine)) {
-            std::fprintf(stderr, "vantorel: %s: is the machine file; not overwritten\n", o.trace);
+        const bool to_stdout = std::strcmp(o.trace, "-") == 0;
+        trace_name = to_stdout ? "standard output" : vantorel::printable(o.trace);
+        std::string clash = to_stdout ? "" : trace_clash(o);
+        if (!clash.empty()) {
+            std::fprintf(stderr, "vantorel: %s: %s\n", trace_name.c_str(), clash.c_str());
             return kBadInput;
         }
-        trace = std::fopen(o.trace, "w");
+        trace = to_stdout ? stdout : std::fopen(o.trace, "w");
         if (!trace) {
-            std::fprintf(stderr, "vantorel: %s\n", cannot_write(o.trace, errno).c_str());
+            std::fprintf(stderr, "vantorel: %s\n", cannot_write(trace_name, errno).c_str());
             return kBadInput;
         }
         m.set_trace(trace);
         m.stdout_sink = [&](const char *d, size_t n) {
             if (std::ferror(trace)) {
                 std::fflush(trace); // tries the write again, for its error number
-                throw OutputFailed{cannot_write(o.trace, errno)};
+                throw OutputFailed{cannot_write(trace_name, errno)};
             }
             held.append(d, n);
         };
@@ -176,8 +312,9 @@ int census(const Options &o) {
 
     if (trace) {
         m.set_trace(nullptr);
-        if (std::fclose(trace) != 0 && failed.empty()) {
-            failed = cannot_write(o.trace, errno);
+        const bool closed = trace == stdout ? stdout_written() : std::fclose(trace) == 0;
+        if (!closed && failed.empty()) {
+            failed = cannot_write(trace_name, errno);
             rc = kBadInput;
             held.clear();
         }
@@ -209,81 +346,34 @@ int census(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
-    enum { kScreen = 256, kTrace, kStats, kPrintMachine, kModels, kEmulator };
-    static const option long_options[] = {
-        {"machine", required_argument, nullptr, 'm'},
-        {"screen", no_argument, nullptr, kScreen},
-        {"trace", required_argument, nullptr, kTrace},
-        {"stats", no_argument, nullptr, kStats},
-        {"print-machine", no_argument, nullptr, kPrintMachine},
-        {"models", no_argument, nullptr, kModels},
-        {"emulator", required_argument, nullptr, kEmulator},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {nullptr, 0, nullptr, 0},
-    };
     Options o;
-    opterr = 0; // the messages below say what was wrong
-    int c;
-    while ((c = getopt_long(argc, argv, ":m:hV", long_options, nullptr)) != -1) {
-        switch (c) {
-        case 'm':
-            o.machine = optarg;
-            break;
-        case kScreen:
-            o.screen = true;
-            break;
-        case kTrace:
-            o.trace = optarg;
-            break;
-        case kStats:
-            o.stats = true;
-            break;
-        case kPrintMachine:
-            o.print_machine = true;
-            break;
-        case kModels:
-            o.models = true;
-            break;
-        case kEmulator:
-            if (std::strcmp(optarg, "qemu") != 0 && std::strcmp(optarg, "bochs") != 0)
-                return usage_error("unknown emulator '" + std::string(optarg) +
-                                   "'; the emulators are qemu and bochs");
-            o.emulator = optarg;
-            break;
-        case 'h':
-            o.help = true;
-            break;
-        case 'V':
-            o.version = true;
-            break;
-        case ':':
-            return usage_error("option '" + option_text(argv) + "' needs an argument");
-        default:
-            return usage_error("unknown option '" + option_text(argv) + "'");
-        }
-    }
-    if (optind < argc)
-        return usage_error("unexpected argument '" + std::string(argv[optind]) + "'");
+    if (int status = parse_options(argc, argv, o)) return status;
 
     int rc = 0;
-    if (o.help) {
+    switch (o.action) {
+    case kHelp:
         std::fputs(kUsage, stdout);
-    } else if (o.version) {
+        break;
+    case kVersion:
         std::puts("vantorel 0.2");
-    } else if (o.print_machine) {
+        break;
+    case kPrintMachine:
         std::fputs(vantorel::default_machine_toml, stdout);
-    } else if (o.models) {
+        break;
+    case kModels:
         std::fputs(vantorel::describe_models().c_str(), stdout);
-    } else if (o.emulator) {
+        break;
+    case kEmulator:
         rc = emulator_description(o);
-    } else {
+        break;
+    case kCensus:
         try {
             rc = census(o);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "vantorel: internal error: %s\n", e.what());
             return kMachineFault;
         }
+        break;
     }
     // Whatever is still buffered goes out now, so that a full disk or a
     // closed pipe is reported rather than lost at exit.
@@ -291,7 +381,10 @@ int main(int argc, char **argv) {
         int err = errno;
         if (rc == 0 || rc == kMachineFault)
             std::fprintf(stderr, "vantorel: %s\n", cannot_write("standard output", err).c_str());
-        return rc == 0 ? kBadInput : rc;
+        if (rc == 0) rc = kBadInput;
     }
+    // Statistics or a message lost on standard error fail the run as well,
+    // though nothing can say so there.
+    if (std::ferror(stderr) && rc == 0) rc = kBadInput;
     return rc;
 }

@@ -3,6 +3,8 @@
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
 build_packages="cmake make g++ pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev"
+# Parallel jobs of the build: CMake's own variable when it is set.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 missing_packages() {
     for p in "$@"; do
@@ -23,8 +25,12 @@ ensure_packages() {
     fi
 }
 
-build() {
+configure() {
     ensure_packages $build_packages
     cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$top/build" -j "$(nproc)" >&2
+}
+
+build() {
+    configure "$@"
+    cmake --build "$top/build" -j "$jobs" >&2
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -41,13 +42,17 @@ class Cli : public ::testing::Test {
         int status;
         std::string out, err;
     };
-    // Runs vantorel with `args` (shell words) and standard output to a file.
+    // Runs vantorel in the scratch directory with `args` (shell words) and
+    // standard output to a file.
     Result run(const std::string &args) { return run_with(args, ">'" + dir + "/out' </dev/null"); }
     // The same with standard input and output as `redirections` say.
+    // Standard error goes to a file, after the redirections (a later
+    // redirection of it wins).
     Result run_with(const std::string &args, const std::string &redirections) {
         std::remove((dir + "/out").c_str());
-        std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " " + redirections +
-                          " 2>'" + dir + "/err'";
+        std::remove((dir + "/err").c_str());
+        std::string cmd = "cd '" + dir + "' && '" + VANTOREL_BINARY + "' " + args + " 2>'" + dir +
+                          "/err' " + redirections;
         int raw = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(raw)) << cmd;
         return {WEXITSTATUS(raw), slurp(dir + "/out"), slurp(dir + "/err")};
@@ -97,23 +102,74 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
         {"--machine=" + overlap, overlap + ":4: ports 0x27C-0x283"},
         {"-m " + dir + "/missing.toml", dir + "/missing.toml: cannot open"},
         {"--trace " + dir + "/no/such/dir/trace", "cannot write"},
-        {"--frobnicate", "unknown option '--frobnicate'"},
-        {"-q", "unknown option '-q'"},
-        {"--trace", "option '--trace' needs an argument"},
-        {"-m", "option '-m' needs an argument"},
-        {"extra", "unexpected argument 'extra'"},
         // What the emulator cannot build, named with its line; a machine the
         // simulator refuses is refused for the emulator too.
         {"--emulator qemu -m " + mda, mda + ":3: mda: QEMU has no monochrome text adapter\n"},
-        {"--emulator qemu", "<default machine>:8: hercules: QEMU has no Hercules graphics card"},
         {"--emulator qemu -m " + overlap, overlap + ":4: ports 0x27C-0x283"},
-        {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu and bochs\nusage:"},
-        {"--emulator", "option '--emulator' needs an argument"},
     };
     for (const Case &c : cases)
         expect_refused(c);
-    // Bad usage shows how to use the command.
-    EXPECT_NE(run("--frobnicate").err.find("usage: vantorel"), std::string::npos);
+}
+
+// Bad usage: the one line that says what is wrong and where to read more;
+// nothing given is dropped unread.
+TEST_F(Cli, UsageErrorsSayWhatIsWrong) {
+    std::string machine = write("at286.toml", slurp(kParallelMachine));
+    std::string other = write("other", slurp(kParallelMachine));
+    const Case cases[] = {
+        {"--frobnicate", "unknown option '--frobnicate'"},
+        {"-q", "unknown option '-q'"},
+        {"--help=all", "option '--help' takes no argument"},
+        {"--trace", "option '--trace' needs an argument"},
+        {"-m", "option '-m' needs an argument"},
+        {"--emulator", "option '--emulator' needs an argument"},
+        {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu and bochs"},
+        {"extra", "unexpected argument 'extra'"},
+        // A machine file given without -m, by its extension or as a file.
+        {"missing.toml", "unexpected argument 'missing.toml'; a machine file is given with -m, "
+                         "as in 'vantorel -m missing.toml'"},
+        {"--screen " + other, "unexpected argument '" + other +
+                                  "'; a machine file is given with -m, as in 'vantorel -m " +
+                                  other + "'"},
+        {"-m " + machine + " --machine=" + other, "option '-m/--machine' given twice"},
+        {"--trace a --trace b", "option '--trace' given twice"},
+        {"--emulator qemu --emulator bochs", "option '--emulator' given twice"},
+        {"--emulator qemu --screen", "option '--screen' does nothing with '--emulator'"},
+        {"--trace t --emulator bochs", "option '--trace' does nothing with '--emulator'"},
+        {"--emulator qemu --stats", "option '--stats' does nothing with '--emulator'"},
+        {"-m " + machine + " --models", "option '-m/--machine' does nothing with '--models'"},
+        {"--print-machine --screen", "option '--screen' does nothing with '--print-machine'"},
+        {"--models --print-machine",
+         "options '--print-machine' and '--models' cannot be given together"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vantorel: " + c.err + "\nTry 'vantorel --help' for more information.\n");
+    }
+    // --help answers whatever else is given.
+    EXPECT_EQ(run("--emulator qemu --screen --help").out, run("--help").out);
+}
+
+// Names from the command line are shown with their control characters and
+// other unprintable bytes as \xNN, so that a message stays one line.
+TEST_F(Cli, NamesInMessagesAreEscaped) {
+    std::string bad = write("bad\x1B[2J.toml", "[[device]]\ntype = \"parallel\"\nprot = 0x378\n");
+    const Case cases[] = {
+        {"-m '" + dir + "/no\nsuch.toml'", dir + "/no\\x0Asuch.toml: cannot open: "},
+        {"-m '" + bad + "'", dir + "/bad\\x1B[2J.toml:3: parallel: unknown key 'prot'"},
+        {"--trace '" + dir + "/no\tdir/trace'", dir + "/no\\x09dir/trace: cannot write: "},
+        {"'a\\b\rc'", "unexpected argument 'a\\x5Cb\\x0Dc'"},
+        {"'--bad\n'", "unknown option '--bad\\x0A'"},
+    };
+    for (const Case &c : cases) {
+        expect_refused(c);
+        std::string err = run(c.args).err;
+        EXPECT_EQ(err.find_first_of("\t\r\x1B"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1 + (err.find("\nTry ") != err.npos));
+    }
 }
 
 TEST_F(Cli, MachineAndTraceFilesAreChecked) {
@@ -131,15 +187,39 @@ TEST_F(Cli, MachineAndTraceFilesAreChecked) {
     for (const Case &c : cases)
         expect_refused(c);
     EXPECT_EQ(slurp(machine), slurp(kParallelMachine));
+    // Nor the file that standard output or error goes to, which the report
+    // or a message would overwrite; nor the machine file on standard input.
+    std::string out = dir + "/out", err = dir + "/err";
+    const struct {
+        std::string args, redirections, err;
+        bool machine_kept = false;
+    } clashes[] = {
+        {"--trace " + out, ">'" + out + "'", out + ": is standard output"},
+        {"--trace /dev/stdout", ">'" + out + "'", "/dev/stdout: is standard output"},
+        {"--stats --trace " + dir + "/./out", ">>'" + out + "'", "/./out: is standard output"},
+        {"--trace " + link, "2>'" + machine + "' >'" + out + "'", link + ": is standard error"},
+        {"-m - --trace " + link, "<'" + machine + "' >'" + out + "'", "is the machine file", true},
+    };
+    for (const auto &c : clashes) {
+        SCOPED_TRACE(c.args + " " + c.redirections);
+        write("m.toml", slurp(kParallelMachine));
+        Result r = run_with(c.args, c.redirections);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE((r.err + slurp(machine)).find(c.err), std::string::npos) << r.err;
+        if (c.machine_kept) {
+            EXPECT_EQ(slurp(machine), slurp(kParallelMachine));
+        }
+    }
     // A machine file on standard input.
     Result piped = run_with("-m -", "<'" + machine + "' >'" + dir + "/out'");
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, run("-m " + machine).out);
 }
 
-// A write to standard output that fails is an error, however much was
-// written.
-TEST_F(Cli, FullStandardOutputIsAnError) {
+// A write to standard output or error that fails is an error, however much
+// was written.
+TEST_F(Cli, FullOutputIsAnError) {
     for (const char *args :
          {"", "--screen", "--print-machine", "--models", "--help", "--version"}) {
         SCOPED_TRACE(args);
@@ -147,6 +227,9 @@ TEST_F(Cli, FullStandardOutputIsAnError) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "vantorel: standard output: cannot write: No space left on device\n");
     }
+    // Lost statistics are an error too, though nothing can say so.
+    Result stats = run_with("--stats", ">/dev/null 2>/dev/full");
+    EXPECT_EQ(stats.status, 2);
 }
 
 TEST_F(Cli, InformationOptions) {
@@ -172,6 +255,26 @@ TEST_F(Cli, EmulatorPrintsTheMachine) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, vantorel::qemu_command(vantorel::read_machine_file(qemu), {}) + "\n");
+}
+
+// The default machine is not one the emulators build; the message says so
+// and names an example machine that is, which then builds.
+TEST_F(Cli, EmulatorWithoutMachineFileNamesOne) {
+    for (std::string emulator : {"qemu", "bochs"}) {
+        SCOPED_TRACE(emulator);
+        Result r = run("--emulator " + emulator);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        const std::string example = "machines/" + emulator + "-ne300.toml";
+        EXPECT_EQ(r.err.substr(r.err.find('\n') + 1),
+                  "vantorel: the emulator cannot build the default machine; give it a machine "
+                  "file with -m, such as " +
+                      example + " (installed in share/vantorel/machines)\n");
+        Result example_run =
+            run("--emulator " + emulator + " -m " VANTOREL_SOURCE_DIR "/" + example);
+        EXPECT_EQ(example_run.status, 0) << example_run.err;
+        EXPECT_NE(example_run.out, "");
+    }
 }
 
 TEST_F(Cli, PrintedMachineIsTheDefaultAndBuilds) {
@@ -252,6 +355,13 @@ TEST_F(Cli, TraceWritesEveryAccess) {
     }
     EXPECT_GT(lines, 10);
     EXPECT_GT(latch_writes, 0);
+
+    // "-" is standard output: the whole trace, then the report from its
+    // first (empty) line on, then the screen.
+    Result both = run("-m " + kParallelMachine + " --trace - --screen");
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, slurp(path) + run("-m " + kParallelMachine + " --screen").out);
+    EXPECT_EQ(both.out.find("\n\n"), slurp(path).size() - 1);
 }
 
 } // namespace
