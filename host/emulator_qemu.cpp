@@ -49,6 +49,7 @@ std::string option_path(const std::string &path) {
 } // namespace
 
 std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
+    check_names(run, "QEMU");
     std::vector<std::string> args = {"qemu-system-i386",
                                      "-M",
                                      "isapc",
@@ -61,7 +62,9 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
                                      "-boot",
                                      "a",
                                      "-debugcon",
-                                     "file:" + option_path(run.debugcon)};
+                                     "file:" + option_path(run.debugcon),
+                                     "-display",
+                                     "none"};
     auto add = [&](std::initializer_list<std::string> words) { args.insert(args.end(), words); };
     int serial = 0, parallel = 0, net = 0;
     SystemBoardSeen seen;

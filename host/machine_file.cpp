@@ -99,25 +99,12 @@ std::string as_written(const toml::value<int64_t> &n) {
     return "0b" + (bits.empty() ? std::string("0") : bits);
 }
 
-// A word of the file echoed in a message: cut when it is long, bytes that
-// are not printable ASCII written as \xNN so that nothing reaches the
-// terminal as a control sequence.
+// A word of the file echoed in a message: cut when it is long, and
+// escaped.
 std::string shown(std::string_view word) {
     constexpr size_t kLongest = 40, kKept = 32;
-    const size_t keep = word.size() > kLongest ? kKept : word.size();
-    std::string s;
-    for (size_t i = 0; i < keep; i++) {
-        unsigned char c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            s += char(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            s += buf;
-        }
-    }
-    if (word.size() > kLongest) s += "... (" + std::to_string(word.size()) + " characters)";
-    return s;
+    if (word.size() <= kLongest) return escaped(word);
+    return escaped(word.substr(0, kKept)) + "... (" + std::to_string(word.size()) + " characters)";
 }
 
 std::string suggestion(std::string_view word, const std::vector<std::string> &candidates) {
@@ -202,9 +189,27 @@ std::vector<std::pair<const toml::key *, const toml::node *>> in_file_order(cons
     return v;
 }
 
-// Checks one value against its key's kind and allowed values.
+// Why an integer out of its key's range was refused, and what would be
+// taken: the real board's rule, what an emulator's board takes, and the
+// address a segment written for a memory address stands for.
+std::string refusal_reasons(const KeySpec &k, int64_t v, bool emulated) {
+    std::string s;
+    if (!emulated && !k.rule.empty()) s += "; " + k.rule;
+    if (!emulated && !k.emulated.spans.empty())
+        s += "; an emulator's board ('" + jumpers_key().name + "' = false) takes " +
+             describe_range(k.emulated, k.hex);
+    const Range &range = emulated ? k.emulated : k.range;
+    // The report shows a board's memory as a segment (mem=0xD000), which
+    // is easily written back as an address.
+    if (k.name == "mem" && v > 0 && v < 0x10000 && range.contains(v * 16))
+        s += "; did you mean " + number(v * 16, true) + "? 'mem' is an address, not a segment";
+    return s;
+}
+
+// Checks one value against its key's kind and allowed values; an integer
+// against the real board's range, or the emulated one when `emulated`.
 sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node &n,
-                                     const std::string &where) {
+                                     const std::string &where, bool emulated = false) {
     auto wrong_kind = [&](const char *wanted) -> sim::DeviceConfig::Value {
         throw sim::ConfigError(where + "'" + schema_key.name + "' must be " + wanted + ", not " +
                                kind_of(n));
@@ -214,18 +219,16 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
         if (!n.is_integer()) return wrong_kind("an integer");
         int64_t v = n.as_integer()->get();
         std::string value = "'" + schema_key.name + "' = " + as_written(*n.as_integer());
-        if (!schema_key.values.empty()) {
-            if (std::find(schema_key.values.begin(), schema_key.values.end(), v) ==
-                schema_key.values.end()) {
-                std::string list;
-                for (int64_t a : schema_key.values)
-                    list += (list.empty() ? "" : ", ") + number(a, schema_key.hex);
-                throw sim::ConfigError(where + value + " is not one of " + list);
-            }
-        } else if (v < schema_key.min || v > schema_key.max) {
-            throw sim::ConfigError(where + value + " is out of range (" +
-                                   number(schema_key.min, schema_key.hex) + " to " +
-                                   number(schema_key.max, schema_key.hex) + ")");
+        const Range &range = emulated ? schema_key.emulated : schema_key.range;
+        if (!range.contains(v)) {
+            bool listed = std::all_of(range.spans.begin(), range.spans.end(),
+                                      [](const Span &s) { return s.min == s.max; });
+            std::string taken = describe_range(range, schema_key.hex);
+            std::string what = listed ? " is not " + taken
+                               : v < range.first() || v > range.last()
+                                   ? " is out of range (" + taken + ")"
+                                   : " is not one of " + taken;
+            throw sim::ConfigError(where + value + what + refusal_reasons(schema_key, v, emulated));
         }
         return v;
     }
@@ -301,6 +304,14 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
     std::vector<std::string> keys;
     for (const KeySpec &k : schema_key->keys)
         keys.push_back(k.name);
+    if (!on_system_board(type)) keys.push_back(address_bits_key().name);
+    // Whether the board is an emulator's: read first, as it decides the
+    // ranges of the keys before it as well as after.
+    bool emulated = false;
+    if (const KeySpec *j = schema_key->find_key(jumpers_key().name))
+        if (const toml::node *n = t->get(j->name))
+            emulated = !std::get<bool>(
+                check_value(*j, *n, file + ":" + std::to_string(line_of(*n)) + ": " + type + ": "));
     for (auto [key, node] : in_file_order(*t)) {
         if (key->str() == "type") continue;
         int key_line = line_of(*key);
@@ -313,11 +324,18 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
             k = &address_bits_key();
         }
         if (!k) {
-            std::string hint =
-                keys.empty() ? "; this type takes no keys" : suggestion(key->str(), keys);
+            std::string hint = suggestion(key->str(), keys);
+            if (key->str() == irq9_redirect_key().name || key->str() == description_key().name)
+                hint = "; it is a key of the whole machine: write it at the top of the file, "
+                       "before the first [[device]]";
+            else if (key->str() == jumpers_key().name)
+                hint = "; no emulator builds this board in more settings than the real card's";
+            else if (hint.empty() && schema_key->keys.empty())
+                hint = "; this type takes no keys";
             throw sim::ConfigError(where + "unknown key '" + shown(key->str()) + "'" + hint);
         }
-        config.set(k->name, check_value(*k, *node, where), key_line);
+        config.set(k->name, check_value(*k, *node, where, emulated && !k->emulated.spans.empty()),
+                   key_line);
     }
     for (const KeySpec &k : schema_key->keys) {
         if (config.has(k.name)) continue;
@@ -360,6 +378,21 @@ bool overlap(const sim::MemRange &a, const sim::MemRange &b) {
 }
 
 } // namespace
+
+std::string escaped(std::string_view text) {
+    std::string s;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            s += ch;
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            s += buf;
+        }
+    }
+    return s;
+}
 
 MachineFile parse_machine(std::string_view text, const std::string &name) {
     check_key_parts(text, name);
@@ -526,32 +559,38 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
     m.power_on();
 }
 
+namespace {
+// A key as --models lists it: its name and what it takes, the emulated
+// range when it has one, its help.
+std::string key_lines(const KeySpec &k) {
+    auto line = [](const std::string &name, const std::string &text) {
+        return "    " + name + std::string(name.size() < 12 ? 13 - name.size() : 1, ' ') + text +
+               "\n";
+    };
+    std::string s = line(k.name, describe_key(k));
+    if (!k.emulated.spans.empty())
+        s += line("", "emulated: " + describe_range(k.emulated, k.hex) + " (with '" +
+                          jumpers_key().name + "' = false)");
+    return s + line("", k.help);
+}
+} // namespace
+
 std::string describe_models(const ModelLookup &lookup) {
     std::string s;
-    char buf[1024]; // a key line with its default and help runs to some 300
     for (const TypeSpec &t : machine_types()) {
-        std::snprintf(buf, sizeof buf, "%-12s %s%s\n", t.name.c_str(), t.help.c_str(),
-                      lookup(t.name) ? "" : " (no model yet)");
-        s += buf;
-        for (const KeySpec &k : t.keys) {
-            std::snprintf(buf, sizeof buf, "    %-12s %s\n    %-12s %s\n", k.name.c_str(),
-                          describe_key(k).c_str(), "", k.help.c_str());
-            s += buf;
-        }
+        s += t.name + std::string(t.name.size() < 12 ? 13 - t.name.size() : 1, ' ') + t.help +
+             (lookup(t.name) ? "" : " (no model yet)") + "\n";
+        for (const KeySpec &k : t.keys)
+            s += key_lines(k);
     }
     std::string others;
     for (const TypeSpec &t : machine_types())
         if (on_system_board(t.name)) others += (others.empty() ? " but " : " and ") + t.name;
-    const KeySpec &k = address_bits_key();
-    std::snprintf(buf, sizeof buf,
-                  "\nThe top-level keys; every type%s also takes the first for that board "
-                  "alone:\n    %-12s %s\n    %-12s %s\n",
-                  others.c_str(), k.name.c_str(), describe_key(k).c_str(), "", k.help.c_str());
-    s += buf;
-    const KeySpec &r = irq9_redirect_key();
-    std::snprintf(buf, sizeof buf, "    %-12s %s\n    %-12s %s\n", r.name.c_str(),
-                  describe_key(r).c_str(), "", r.help.c_str());
-    return s + buf;
+    s += "\nThe top-level keys; every type" + others +
+         " also takes address_bits for that board alone:\n";
+    for (const KeySpec *k : {&description_key(), &address_bits_key(), &irq9_redirect_key()})
+        s += key_lines(*k);
+    return s;
 }
 
 } // namespace vantorel

@@ -15,6 +15,12 @@
 
 namespace vantorel {
 
+// Text of the user's (a file name, a word of a file) as messages and
+// generated files show it: bytes that are not printable ASCII, and the
+// backslash, written as \xNN, so that nothing reaches a terminal as a
+// control sequence or a generated file as a line of its own.
+std::string escaped(std::string_view text);
+
 // The embedded default machine (generated from machines/default.toml).
 extern const char *const default_machine_toml;
 // The name the default machine goes by in messages.
