@@ -68,8 +68,7 @@ KeySpec port(Range range, std::string rule, Range emulated = {}) {
 // upper half of the ISA I/O space, as most Ethernet cards of the time do.
 KeySpec card_port(Range emulated = {}) {
     return port(spans({to(0x200, 0x3E0, 0x20)}),
-                "the board is jumpered to a multiple of 0x20 from 0x200 to 0x3E0",
-                std::move(emulated));
+                "the board decodes 32 ports, at the base its jumpers select", std::move(emulated));
 }
 KeySpec irq(Range range, std::string rule, Range emulated = {}) {
     return with_rule(integer("irq", std::move(range), "interrupt line"), std::move(rule),
@@ -150,15 +149,16 @@ std::vector<TypeSpec> build_types() {
     KeySpec printer = boolean("printer", true, "false: the card has no printer port at 0x3BC");
     KeySpec hp_mem = with_default(
         mem(spans({to(0, 0), to(kAboveRam, 0xFF000, 0x1000)}),
-            "the board's hardware page holds bits 12-19 of the address: 0 (programmed I/O) or "
-            "a multiple of 0x1000 from 0xA0000 to 0xFF000, above the system board's RAM"),
+            "the board's hardware page holds bits 12-19 of the address, 0 for programmed I/O; "
+            "below 0xA0000 the system board's RAM answers"),
         0);
     hp_mem.help = "shared memory address; 0 means programmed I/O";
     KeySpec smc_mem = mem(spans({to(0xC0000, 0xDE000, 0x2000), to(0xE0000, 0xFE000, 0x2000),
                                  to(0xFC0000, 0xFDE000, 0x2000), to(0xFE0000, 0xFFE000, 0x2000)}),
                           "the board's memory is set in 8 KB steps in one of four regions");
-    KeySpec smc_irq = irq(values({0, 2, 3, 5, 7, 9, 10, 11, 15}),
-                          "the board can use IRQ 3, 5, 7, 9 (2), 10, 11 or 15 (0 for none)");
+    KeySpec smc_irq =
+        irq(values({0, 2, 3, 5, 7, 9, 10, 11, 15}),
+            "the lines the board's register offers (2 and 9 are one line on an AT; 0 for none)");
     // An NE2000 as QEMU builds it (ne2k_isa): at any base and on any line.
     const Range ne_emulated_port = spans({to(0, 0x10000 - 0x20)});
 
@@ -179,10 +179,10 @@ std::vector<TypeSpec> build_types() {
         {"uart",
          "serial port",
          {port(spans({to(0x100, 0x3F8, 8)}),
-               "a serial card decodes eight ports at a multiple of 8 from 0x100 to 0x3F8",
+               "a serial card decodes eight ports, at the base its jumpers select",
                spans({to(0, 0x10000 - 8)})),
           irq(values({2, 3, 4, 5, 7, 9, 10, 11, 12, 15}),
-              "a serial card is jumpered to IRQ 2/9, 3, 4, 5, 7, 10, 11, 12 or 15", kAnyLine),
+              "the lines a serial card's jumpers offer (its line 2 is the AT's IRQ 9)", kAnyLine),
           choice("model", names(sim::Uart::kModelNames), "16550A", "UART chip"),
           boolean("loopback", true, "false: loopback mode does not echo the modem lines"),
           jumpers_key()}},
@@ -198,13 +198,14 @@ std::vector<TypeSpec> build_types() {
         {"ne1000",
          "NE1000 Ethernet card",
          {card_port(),
-          irq(values({2, 3, 4, 5, 7, 9}), "the board can be jumpered to IRQ 2/9, 3, 4, 5 or 7"),
+          irq(values({2, 3, 4, 5, 7, 9}),
+              "the lines the 8-bit board's jumpers offer (its line 2 is the AT's IRQ 9)"),
           mac(), signature, controller}},
         {"ne2000",
          "NE2000 Ethernet card",
          {card_port(ne_emulated_port),
           irq(values({2, 3, 4, 5, 9, 10, 11, 12, 15}),
-              "the board can be jumpered to IRQ 2/9, 3, 4, 5, 10, 11, 12 or 15", kAnyLine),
+              "the lines the board's jumpers offer (its line 2 is the AT's IRQ 9)", kAnyLine),
           mac(), signature, controller, jumpers_key()}},
         {"wd8003",
          "WD8003 Ethernet card",
@@ -213,25 +214,25 @@ std::vector<TypeSpec> build_types() {
               "the WD8003 can be set to IRQ 2/9, 3, 5 or 7, the old WD8003 jumpered to IRQ 2/9 "
               "and 3 to 7"),
           mem(spans({to(0x80000, 0xFE000, 0x2000)}),
-              "the board's memory is at a multiple of 0x2000 from 0x80000 to 0xFE000 (the old "
-              "WD8003's at 0xD0000)"),
+              "the board's register sets its memory in 8 KB steps from 0x80000 (the old "
+              "WD8003's is fixed at 0xD0000)"),
           mac(), boolean("old", false, "registers 0 to 5 mirror the station address"), controller}},
         {"wd8013",
          "WD8013 Ethernet card",
          {card_port(),
           irq(values({2, 3, 4, 5, 7, 9, 10, 11, 15}),
-              "the WD8013 can be set to IRQ 2/9, 3, 4, 5, 7, 10, 11 or 15"),
+              "the lines the board's register offers (2 and 9 are one line on an AT)"),
           mem(spans({to(kAboveRam, 0xFFE000, 0x2000)}),
-              "the board's memory is at a multiple of 0x2000 below 16 MB, above the system "
-              "board's RAM"),
+              "the board's registers set its memory in 8 KB steps below 16 MB; below 0xA0000 "
+              "the system board's RAM answers"),
           mac(), slot, controller}},
         {"pdi8023",
          "PDI8023 Ethernet card",
          {card_port(),
           irq(values({1, 2, 3, 4, 5, 6, 7, 9, 10}),
-              "the PDI8023 can be set to IRQ 1 to 7, 9 (as 2) or 10"),
+              "the lines the board's configuration offers (9 as its line 2)"),
           mem(spans({to(0xC0000, 0xDC000, 0x4000)}),
-              "the board's memory is at a multiple of 0x4000 from 0xC0000 to 0xDC000"),
+              "the board's jumpers set its memory in 16 KB steps"),
           mac(), byte("model_code", 0x0A, "board model code"), controller}},
         {"smc-ultra",
          "SMC Ultra Ethernet card",
@@ -242,9 +243,8 @@ std::vector<TypeSpec> build_types() {
         {"3c509",
          "3Com EtherLink III Ethernet card",
          {port(spans({to(0x200, 0x3F0, 0x10)}),
-               "the board's ports are at a multiple of 0x10 from 0x200 to 0x3F0"),
-          irq(values({3, 5, 7, 9, 10, 11, 12, 15}),
-              "the board can use IRQ 3, 5, 7, 9, 10, 11, 12 or 15"),
+               "the card's configuration sets its base in steps of 0x10"),
+          irq(values({3, 5, 7, 9, 10, 11, 12, 15}), "the lines the card's configuration offers"),
           mac(), choice("media", names(sim::El3c509::kMediaNames), "connector in use")}},
         {"icl16i",
          "ICL EtherTeam 16i Ethernet card",
@@ -256,14 +256,13 @@ std::vector<TypeSpec> build_types() {
          "HP PC LAN Adapter/16 Plus Ethernet card",
          {card_port(),
           irq(values({2, 3, 4, 5, 7, 9, 10, 11, 12, 15}),
-              "the board can use IRQ 3, 4, 5, 7, 9 (2), 10, 11, 12 or 15"),
+              "the lines the board's register offers (2 and 9 are one line on an AT)"),
           mac(), card_id, hp_mem,
           boolean("bad_checksum", false, "the station address PROM fails its checksum"),
           controller}},
         {"cdu31a",
          "Sony CDU31A CD-ROM drive interface",
-         {port(spans({to(0x100, 0xFFFC, 4)}),
-               "the interface decodes four ports at a multiple of 4 from 0x100"),
+         {port(spans({to(0x100, 0xFFFC, 4)}), "the interface decodes four ports"),
           text("vendor", sim::Cdu31a::kVendorLength, "SONY    ", "vendor name"),
           text("product", sim::Cdu31a::kProductLength, "CDU31A          ", "product name"),
           text("revision", sim::Cdu31a::kRevisionLength, "1.0     ", "product revision"),
@@ -273,7 +272,7 @@ std::vector<TypeSpec> build_types() {
           byte("config2", 0x09, "second configuration byte")}},
         {"fixed",
          "ports answering a constant byte (a chipset's or an emulator's), writes ignored",
-         {port(spans({to(0, 0xFFFF)}), "any port"), count,
+         {port(spans({to(0, 0xFFFF)}), ""), count,
           byte("value", 0xFF, "the byte every read of the ports gives")}},
         {"chaos",
          "fault-injecting board: random answers and interrupts, never a real card",

@@ -297,11 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "[[device]]\ntype = \"parallel\"\n\"\\u001b[2J\" = 1\n",
                 3,
                 {"unknown key '\\x1B[2J'"}},
-        BadCase{"board memory in RAM",
-                "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0x9E000\n"
-                "mac = \"00:00:C0:1A:2B:3C\"\n",
-                5,
-                {"'mem' = 0x9E000 is out of range", "above the system board's RAM"}},
+        BadCase{
+            "board memory in RAM",
+            "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0x9E000\n"
+            "mac = \"00:00:C0:1A:2B:3C\"\n",
+            5,
+            {"'mem' = 0x9E000 is out of range", "below 0xA0000 the system board's RAM answers"}},
         BadCase{"memory written as the segment the report shows",
                 "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD000\n"
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
@@ -316,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "mac = \"00:00:E8:1A:2B:3C\"\n",
                 4,
                 {"'irq' = 7 is not one of 2, 3, 4, 5, 9, 10, 11, 12, 15",
-                 "the board can be jumpered to IRQ 2/9, 3, 4, 5, 10, 11, 12 or 15",
+                 "the lines the board's jumpers offer (its line 2 is the AT's IRQ 9)",
                  "an emulator's board ('jumpers' = false) takes 0..15"}},
         BadCase{"line no emulator's board takes",
                 "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 16\n"
@@ -755,7 +756,9 @@ TEST(MachineFile, ListedRangesAreWhatTheReaderTakes) {
             EXPECT_TRUE(taken(s.min)) << s.min;
             EXPECT_TRUE(taken(s.max)) << s.max;
             for (int64_t v : {s.min - 1, s.max + 1, s.min + 1})
-                if (!in_listed(v)) EXPECT_FALSE(taken(v)) << v;
+                if (!in_listed(v)) {
+                    EXPECT_FALSE(taken(v)) << v;
+                }
         }
     }
     // Ports, lines, memory, bytes...; the NE2000's and the UART's port and
