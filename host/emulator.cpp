@@ -20,7 +20,12 @@ std::string default_floppy() {
     dir.erase(dir.rfind('/') + 1);
     std::string built = dir + "vantorel.img";
     if (access(built.c_str(), F_OK) == 0) return built;
-    return dir + "../share/vantorel/vantorel.img";
+    const std::string bin = "/bin/";
+    if (dir.size() >= bin.size() && dir.compare(dir.size() - bin.size(), bin.size(), bin) == 0)
+        dir.erase(dir.size() - bin.size() + 1);
+    else
+        dir += "../";
+    return dir + "share/vantorel/vantorel.img";
 }
 
 std::string hex(int64_t v) {

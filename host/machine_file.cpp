@@ -409,7 +409,7 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
     result.name = name;
     const toml::array *devices = nullptr;
     for (auto [key, node] : in_file_order(root)) {
-        if (key->str() == "description") {
+        if (key->str() == description_key().name) {
             if (!node->is_string())
                 fail(name, line_of(*key),
                      "'description' must be a string, not " + std::string(kind_of(*node)));
@@ -430,6 +430,11 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
         } else {
             std::string hint =
                 suggestion(key->str(), {"description", "address_bits", "irq9_redirect", "device"});
+            bool board_key = key->str() == "type";
+            for (const TypeSpec &t : machine_types())
+                board_key |= t.find_key(key->str()) != nullptr;
+            if (hint.empty() && board_key)
+                hint = "; it is a key of a board: write it under that board's [[device]]";
             fail(name, line_of(*key),
                  "unknown key '" + shown(key->str()) + "'" +
                      (hint.empty() ? "; the file holds 'description', 'address_bits', "

@@ -173,9 +173,12 @@ TEST(QemuCommand, NamesTheFloppyWhereItIs) {
     unsetenv("VANTOREL_IMG");
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
     std::filesystem::path built = exe.parent_path() / "vantorel.img";
+    std::filesystem::path up = exe.parent_path().filename() == "bin"
+                                   ? exe.parent_path().parent_path()
+                                   : exe.parent_path() / "..";
     std::string expected = std::filesystem::exists(built)
                                ? built.string()
-                               : (exe.parent_path() / "../share/vantorel/vantorel.img").string();
+                               : (up / "share/vantorel/vantorel.img").string();
     EXPECT_EQ(vantorel::default_floppy(), expected);
     EXPECT_NE(vantorel::EmulatorRun().image.find(expected), std::string::npos);
     setenv("VANTOREL_IMG", "/elsewhere/test.img", 1);
