@@ -769,6 +769,9 @@ TEST(MachineFile, ListedRangesAreWhatTheReaderTakes) {
     // line are emulated too.
     EXPECT_GT(keys, 40);
     EXPECT_EQ(emulated, 4);
+    // The keys of the whole machine are listed too.
+    for (const char *top : {"\n    description ", "\n    address_bits ", "\n    irq9_redirect "})
+        EXPECT_NE(vantorel::describe_models().find(top), std::string::npos) << top;
 }
 
 // The embedded default machine and every example machine file build.
@@ -779,13 +782,15 @@ TEST(MachineFile, ShippedMachinesBuild) {
         EXPECT_FALSE(m.boards().empty());
     }
     int files = 0;
-    for (auto &entry : std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/machines")) {
-        if (entry.path().extension() != ".toml") continue;
-        SCOPED_TRACE(entry.path().string());
-        sim::Machine m;
-        EXPECT_NO_THROW(build_machine(vantorel::read_machine_file(entry.path().string()), m));
-        files++;
-    }
+    for (const char *dir :
+         {VANTOREL_SOURCE_DIR "/machines", VANTOREL_SOURCE_DIR "/tests/emulators"})
+        for (auto &entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".toml") continue;
+            SCOPED_TRACE(entry.path().string());
+            sim::Machine m;
+            EXPECT_NO_THROW(build_machine(vantorel::read_machine_file(entry.path().string()), m));
+            files++;
+        }
     EXPECT_GE(files, 2);
 }
 
