@@ -38,7 +38,7 @@ struct KeySpec {
     Kind kind = Kind::Integer;
     bool required = false;
     // Integer: the values the real board can be set to, shown in hex when
-    // `hex` is set; `rule` says the same in words, for the refusal.
+    // `hex` is set; `rule` says why, for the refusal.
     Range range;
     bool hex = false;
     std::string rule;
