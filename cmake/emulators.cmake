@@ -108,4 +108,11 @@ add_test(NAME check_emulator_qemu_real_board
           ${EMU_WORK}/check_emulator_qemu_real_board ${EMU_DIR}/real-ne2e0.toml
           ${EMU_DIR}/real-ne2e0.qemu.diff)
 list(APPEND EMU_TESTS check_emulator_qemu_real_board)
+# A parallel adapter at 0x3BC, which QEMU's isa-parallel answers four ports
+# higher: the census under QEMU shows no port there.
+add_test(NAME check_emulator_qemu_lpt3bc
+  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+          ${EMU_WORK}/check_emulator_qemu_lpt3bc ${EMU_DIR}/real-lpt3bc.toml
+          ${EMU_DIR}/real-lpt3bc.qemu.diff)
+list(APPEND EMU_TESTS check_emulator_qemu_lpt3bc)
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

@@ -19,9 +19,14 @@
 
 namespace vantorel {
 
+// The boot floppy the emulator is given: $VANTOREL_IMG when it is set,
+// else the build's (vantorel.img beside the running program), else the
+// installed one (share/vantorel/vantorel.img beside the program's bin/).
+std::string default_floppy();
+
 // What an emulator run needs besides the machine itself.
 struct EmulatorRun {
-    std::string image = "vantorel.img";    // the boot floppy
+    std::string image = default_floppy();  // the boot floppy
     std::string debugcon = "debugcon.txt"; // where port 0xE9's bytes are written
 };
 
@@ -32,6 +37,10 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run);
 
 // The Bochs configuration file for the machine; refusals as for QEMU.
 std::string bochs_config(const MachineFile &file, const EmulatorRun &run);
+
+// Refuses a floppy or debug console name with a control character, which
+// would break the generated command line or configuration over two lines.
+void check_names(const EmulatorRun &run, const char *emulator);
 
 // A number as the generators write ports: "0x" and upper-case hex digits.
 std::string hex(int64_t v);

@@ -86,9 +86,10 @@ const Slot &fixed_slot(const sim::DeviceConfig &c, const Slot (&slots)[N], const
 } // namespace
 
 std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
-    if (run.image.find_first_of("\"\n") != std::string::npos)
-        throw sim::ConfigError(run.image + ": Bochs cannot name a floppy image with a quote or a " +
-                               "line break in its name");
+    check_names(run, "Bochs");
+    if (run.image.find('"') != std::string::npos)
+        throw sim::ConfigError(printable(run.image) +
+                               ": Bochs cannot name a floppy image with a quote in its name");
 
     SystemBoardSeen seen;
     bool serial[std::size(kSerial)] = {}, parallel[std::size(kParallel)] = {};
@@ -139,6 +140,8 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run) {
                       ", irq=" + std::to_string(irq) + ", mac=" + mac_text(c) + ", ethmod=null\n";
     }
 
+    // The file's name is the user's, kept printable when it was read
+    // (read_machine_file), so it stays within the comment.
     std::string text = "# Bochs, for the machine of " + file.name + "\n";
     // The machine: the BIOS and VGA BIOS that Debian packages, 4 MB, no PCI
     // bus, no hard disk controllers (they would take IRQ 14 and 15 and ports

@@ -3,7 +3,8 @@
 // with -nodefaults every other board is one -device option (with the
 // -chardev or -netdev that backs it). Each serial and parallel port talks to
 // a null character device and each network card sits on a hub of its own,
-// so nothing leaves the machine.
+// so nothing leaves the machine. The command runs without a display: the
+// census is on the debug console.
 //
 // QEMU has one kind of each board, and the command line asks for that kind
 // whatever the file says of how the board answers: its boards decode all
@@ -11,10 +12,11 @@
 // bidirectional and take their register from the low three bits of the
 // port, its NE2000 answers as an RTL8029AS with a signature in its PROM,
 // its keyboard always answers the echo command with 0xEE, and its BIOS ends
-// IRQ 9 itself. A board on line 2 is put on IRQ 9, where an AT's slot
-// wires it. What QEMU cannot build is refused: a board type it has
-// none of, more serial or parallel ports than it takes, a keyboard
-// controller on another line.
+// IRQ 9 itself. Its NE2000 and serial ports take any base and line, as a
+// machine file's emulated boards (jumpers = false) do. A board on line 2
+// is put on IRQ 9, where an AT's slot wires it. What QEMU cannot build is
+// refused: a board type it has none of, more serial or parallel ports than
+// it takes, a keyboard controller on another line.
 #include "host/emulator.h"
 
 #include <cstdio>
@@ -49,6 +51,7 @@ std::string option_path(const std::string &path) {
 } // namespace
 
 std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
+    check_names(run, "QEMU");
     std::vector<std::string> args = {"qemu-system-i386",
                                      "-M",
                                      "isapc",
@@ -61,7 +64,9 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run) {
                                      "-boot",
                                      "a",
                                      "-debugcon",
-                                     "file:" + option_path(run.debugcon)};
+                                     "file:" + option_path(run.debugcon),
+                                     "-display",
+                                     "none"};
     auto add = [&](std::initializer_list<std::string> words) { args.insert(args.end(), words); };
     int serial = 0, parallel = 0, net = 0;
     SystemBoardSeen seen;

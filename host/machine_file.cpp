@@ -204,9 +204,27 @@ std::vector<std::pair<const toml::key *, const toml::node *>> in_file_order(cons
     return v;
 }
 
-// Checks one value against its key's kind and allowed values.
+// Why an integer out of its key's range was refused, and what would be
+// taken: the real board's rule, what an emulator's board takes, and the
+// address a segment written for a memory address stands for.
+std::string refusal_reasons(const KeySpec &k, int64_t v, bool emulated) {
+    std::string s;
+    if (!emulated && !k.rule.empty()) s += "; " + k.rule;
+    if (!emulated && !k.emulated.spans.empty())
+        s += "; an emulator's board ('" + jumpers_key().name + "' = false) takes " +
+             describe_range(k.emulated, k.hex);
+    const Range &range = emulated ? k.emulated : k.range;
+    // The report shows a board's memory as a segment (mem=0xD000), which
+    // is easily written back as an address.
+    if (k.name == "mem" && v > 0 && v < 0x10000 && range.contains(v * 16))
+        s += "; did you mean " + number(v * 16, true) + "? 'mem' is an address, not a segment";
+    return s;
+}
+
+// Checks one value against its key's kind and allowed values; an integer
+// against the real board's range, or the emulated one when `emulated`.
 sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node &n,
-                                     const std::string &where) {
+                                     const std::string &where, bool emulated = false) {
     auto wrong_kind = [&](const char *wanted) -> sim::DeviceConfig::Value {
         throw sim::ConfigError(where + "'" + schema_key.name + "' must be " + wanted + ", not " +
                                kind_of(n));
@@ -216,18 +234,16 @@ sim::DeviceConfig::Value check_value(const KeySpec &schema_key, const toml::node
         if (!n.is_integer()) return wrong_kind("an integer");
         int64_t v = n.as_integer()->get();
         std::string value = "'" + schema_key.name + "' = " + as_written(*n.as_integer());
-        if (!schema_key.values.empty()) {
-            if (std::find(schema_key.values.begin(), schema_key.values.end(), v) ==
-                schema_key.values.end()) {
-                std::string list;
-                for (int64_t a : schema_key.values)
-                    list += (list.empty() ? "" : ", ") + number(a, schema_key.hex);
-                throw sim::ConfigError(where + value + " is not one of " + list);
-            }
-        } else if (v < schema_key.min || v > schema_key.max) {
-            throw sim::ConfigError(where + value + " is out of range (" +
-                                   number(schema_key.min, schema_key.hex) + " to " +
-                                   number(schema_key.max, schema_key.hex) + ")");
+        const Range &range = emulated ? schema_key.emulated : schema_key.range;
+        if (!range.contains(v)) {
+            bool listed = std::all_of(range.spans.begin(), range.spans.end(),
+                                      [](const Span &s) { return s.min == s.max; });
+            std::string taken = describe_range(range, schema_key.hex);
+            std::string what = listed ? " is not " + taken
+                               : v < range.first() || v > range.last()
+                                   ? " is out of range (" + taken + ")"
+                                   : " is not one of " + taken;
+            throw sim::ConfigError(where + value + what + refusal_reasons(schema_key, v, emulated));
         }
         return v;
     }
@@ -303,6 +319,14 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
     std::vector<std::string> keys;
     for (const KeySpec &k : schema_key->keys)
         keys.push_back(k.name);
+    if (!on_system_board(type)) keys.push_back(address_bits_key().name);
+    // Whether the board is an emulator's: read first, as it decides the
+    // ranges of the keys before it as well as after.
+    bool emulated = false;
+    if (const KeySpec *j = schema_key->find_key(jumpers_key().name))
+        if (const toml::node *n = t->get(j->name))
+            emulated = !std::get<bool>(
+                check_value(*j, *n, file + ":" + std::to_string(line_of(*n)) + ": " + type + ": "));
     for (auto [key, node] : in_file_order(*t)) {
         if (key->str() == "type") continue;
         int key_line = line_of(*key);
@@ -315,11 +339,18 @@ sim::DeviceConfig read_device(const toml::node &entry, const std::string &file) 
             k = &address_bits_key();
         }
         if (!k) {
-            std::string hint =
-                keys.empty() ? "; this type takes no keys" : suggestion(key->str(), keys);
+            std::string hint = suggestion(key->str(), keys);
+            if (key->str() == irq9_redirect_key().name || key->str() == description_key().name)
+                hint = "; it is a key of the whole machine: write it at the top of the file, "
+                       "before the first [[device]]";
+            else if (key->str() == jumpers_key().name)
+                hint = "; no emulator builds this board in more settings than the real card's";
+            else if (hint.empty() && schema_key->keys.empty())
+                hint = "; this type takes no keys";
             throw sim::ConfigError(where + "unknown key '" + shown(key->str()) + "'" + hint);
         }
-        config.set(k->name, check_value(*k, *node, where), key_line);
+        config.set(k->name, check_value(*k, *node, where, emulated && !k->emulated.spans.empty()),
+                   key_line);
     }
     for (const KeySpec &k : schema_key->keys) {
         if (config.has(k.name)) continue;
@@ -363,7 +394,9 @@ bool overlap(const sim::MemRange &a, const sim::MemRange &b) {
 
 } // namespace
 
-MachineFile parse_machine(std::string_view text, const std::string &name) {
+MachineFile parse_machine(std::string_view text, const std::string &file_name) {
+    // The name as every message and generated file shows it.
+    const std::string name = printable(file_name);
     check_key_parts(text, name);
     toml::table root;
     try {
@@ -378,7 +411,7 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
     result.name = name;
     const toml::array *devices = nullptr;
     for (auto [key, node] : in_file_order(root)) {
-        if (key->str() == "description") {
+        if (key->str() == description_key().name) {
             if (!node->is_string())
                 fail(name, line_of(*key),
                      "'description' must be a string, not " + std::string(kind_of(*node)));
@@ -399,6 +432,11 @@ MachineFile parse_machine(std::string_view text, const std::string &name) {
         } else {
             std::string hint =
                 suggestion(key->str(), {"description", "address_bits", "irq9_redirect", "device"});
+            bool board_key = key->str() == "type";
+            for (const TypeSpec &t : machine_types())
+                board_key |= t.find_key(key->str()) != nullptr;
+            if (hint.empty() && board_key)
+                hint = "; it is a key of a board: write it under that board's [[device]]";
             fail(name, line_of(*key),
                  "unknown key '" + shown(key->str()) + "'" +
                      (hint.empty() ? "; the file holds 'description', 'address_bits', "
@@ -448,7 +486,7 @@ MachineFile read_machine_file(const std::string &path) {
         int line = 1 + int(std::count(text.begin(), text.begin() + kMaxFileSize, '\n'));
         fail(name, line, "the file goes on past 1 MiB; no machine file is that long");
     }
-    return parse_machine(text, name);
+    return parse_machine(text, from_stdin ? name : path);
 }
 
 void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &lookup) {
@@ -528,32 +566,38 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
     m.power_on();
 }
 
+namespace {
+// A key as --models lists it: its name and what it takes, the emulated
+// range when it has one, its help.
+std::string key_lines(const KeySpec &k) {
+    auto line = [](const std::string &name, const std::string &text) {
+        return "    " + name + std::string(name.size() < 12 ? 13 - name.size() : 1, ' ') + text +
+               "\n";
+    };
+    std::string s = line(k.name, describe_key(k));
+    if (!k.emulated.spans.empty())
+        s += line("", "emulated: " + describe_range(k.emulated, k.hex) + " (with '" +
+                          jumpers_key().name + "' = false)");
+    return s + line("", k.help);
+}
+} // namespace
+
 std::string describe_models(const ModelLookup &lookup) {
     std::string s;
-    char buf[1024]; // a key line with its default and help runs to some 300
     for (const TypeSpec &t : machine_types()) {
-        std::snprintf(buf, sizeof buf, "%-12s %s%s\n", t.name.c_str(), t.help.c_str(),
-                      lookup(t.name) ? "" : " (no model yet)");
-        s += buf;
-        for (const KeySpec &k : t.keys) {
-            std::snprintf(buf, sizeof buf, "    %-12s %s\n    %-12s %s\n", k.name.c_str(),
-                          describe_key(k).c_str(), "", k.help.c_str());
-            s += buf;
-        }
+        s += t.name + std::string(t.name.size() < 12 ? 13 - t.name.size() : 1, ' ') + t.help +
+             (lookup(t.name) ? "" : " (no model yet)") + "\n";
+        for (const KeySpec &k : t.keys)
+            s += key_lines(k);
     }
     std::string others;
     for (const TypeSpec &t : machine_types())
         if (on_system_board(t.name)) others += (others.empty() ? " but " : " and ") + t.name;
-    const KeySpec &k = address_bits_key();
-    std::snprintf(buf, sizeof buf,
-                  "\nThe top-level keys; every type%s also takes the first for that board "
-                  "alone:\n    %-12s %s\n    %-12s %s\n",
-                  others.c_str(), k.name.c_str(), describe_key(k).c_str(), "", k.help.c_str());
-    s += buf;
-    const KeySpec &r = irq9_redirect_key();
-    std::snprintf(buf, sizeof buf, "    %-12s %s\n    %-12s %s\n", r.name.c_str(),
-                  describe_key(r).c_str(), "", r.help.c_str());
-    return s + buf;
+    s += "\nThe top-level keys; every type" + others +
+         " also takes address_bits for that board alone:\n";
+    for (const KeySpec *k : {&description_key(), &address_bits_key(), &irq9_redirect_key()})
+        s += key_lines(*k);
+    return s;
 }
 
 } // namespace vantorel

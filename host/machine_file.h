@@ -41,7 +41,8 @@ struct MachineFile {
 // census parses nothing.
 MachineFile default_machine();
 
-// Parses machine-file text; `name` is what messages call the file.
+// Parses machine-file text; `name` is what messages call the file (shown
+// printable, as every message and generated file shows it).
 MachineFile parse_machine(std::string_view text, const std::string &name);
 // Reads and parses the file at `path`: a regular file of at most 1 MiB, or
 // standard input when `path` is "-".

@@ -1,13 +1,36 @@
 #include "schema.h"
 
+#include "sim/models/3c509.h"
+#include "sim/models/cdu31a.h"
+#include "sim/models/hercules.h"
+#include "sim/models/icl16i.h"
+#include "sim/models/uart.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 
 namespace vantorel {
 
 namespace {
 
-constexpr int64_t kMaxPort = 0xFFFF, kMaxIrq = 15, kMaxByte = 0xFF, kMaxMem = 0xFFFFFF;
+Span to(int64_t min, int64_t max, int64_t step = 1) {
+    return {min, max, step};
+}
+Range spans(std::initializer_list<Span> s) {
+    return {s};
+}
+Range values(std::initializer_list<int64_t> list) {
+    Range r;
+    for (int64_t v : list)
+        r.spans.push_back({v, v, 1});
+    return r;
+}
+
+// The interrupt lines every ISA slot has, for the emulators' boards: QEMU
+// puts its ISA devices on any line of the two controllers.
+const Range kAnyLine = spans({to(0, 15)});
 
 KeySpec key(std::string name, Kind kind, bool required) {
     KeySpec k;
@@ -17,9 +40,9 @@ KeySpec key(std::string name, Kind kind, bool required) {
     return k;
 }
 
-KeySpec integer(std::string name, int64_t max, std::string help, bool hex = false) {
+KeySpec integer(std::string name, Range range, std::string help, bool hex = false) {
     KeySpec k = key(std::move(name), Kind::Integer, true);
-    k.max = max;
+    k.range = std::move(range);
     k.hex = hex;
     k.help = std::move(help);
     return k;
@@ -31,17 +54,34 @@ KeySpec with_default(KeySpec k, int64_t value) {
     return k;
 }
 
-KeySpec port() {
-    return integer("port", kMaxPort, "I/O base port", true);
+KeySpec with_rule(KeySpec k, std::string rule, Range emulated = {}) {
+    k.rule = std::move(rule);
+    k.emulated = std::move(emulated);
+    return k;
 }
-KeySpec irq() {
-    return integer("irq", kMaxIrq, "interrupt line");
+
+KeySpec port(Range range, std::string rule, Range emulated = {}) {
+    return with_rule(integer("port", std::move(range), "I/O base port", true), std::move(rule),
+                     std::move(emulated));
 }
-KeySpec mem() {
-    return integer("mem", kMaxMem, "physical address of the shared memory", true);
+// The base of the boards that decode 32 ports at a multiple of 0x20 in the
+// upper half of the ISA I/O space, as most Ethernet cards of the time do.
+KeySpec card_port(Range emulated = {}) {
+    return port(spans({to(0x200, 0x3E0, 0x20)}),
+                "the board decodes 32 ports, at the base its jumpers select", std::move(emulated));
+}
+KeySpec irq(Range range, std::string rule, Range emulated = {}) {
+    return with_rule(integer("irq", std::move(range), "interrupt line"), std::move(rule),
+                     std::move(emulated));
+}
+KeySpec mem(Range range, std::string rule) {
+    return with_rule(
+        integer("mem", std::move(range), "physical address of the shared memory", true),
+        std::move(rule));
 }
 KeySpec byte(std::string name, int64_t value, std::string help) {
-    return with_default(integer(std::move(name), kMaxByte, std::move(help), true), value);
+    return with_default(integer(std::move(name), spans({to(0, 0xFF)}), std::move(help), true),
+                        value);
 }
 
 KeySpec boolean(std::string name, bool value, std::string help) {
@@ -55,6 +95,10 @@ KeySpec mac() {
     KeySpec k = key("mac", Kind::Mac, true);
     k.help = "station address";
     return k;
+}
+
+template <size_t N> std::vector<std::string> names(const char *const (&list)[N]) {
+    return std::vector<std::string>(std::begin(list), std::end(list));
 }
 
 KeySpec choice(std::string name, std::vector<std::string> choices, std::string help) {
@@ -80,93 +124,159 @@ KeySpec text(std::string name, size_t max_length, std::string value, std::string
     return k;
 }
 
+// Below 0xA0000 the system board's RAM answers every memory cycle; a card
+// set there would drive the data lines against it, so no board's jumpers or
+// registers are taken to place its memory there.
+constexpr int64_t kAboveRam = 0xA0000;
+
 std::vector<TypeSpec> build_types() {
     KeySpec signature = boolean("signature", true, "PROM bytes 14 and 15 hold 0x57");
-    KeySpec pages = with_default(integer("pages", 255, "pages of 256 bytes of packet memory"), 32);
-    pages.values = {32, 64, 128, 255};
+    KeySpec pages = with_default(
+        integer("pages", values({32, 64, 128, 255}), "pages of 256 bytes of packet memory"), 32);
     KeySpec pio = boolean("pio", false, "programmed I/O instead of shared memory");
-    KeySpec card_id = with_default(integer("card_id", 0xFFFF, "card identifier", true), 0x0534);
-    KeySpec count = with_default(integer("count", 256, "number of consecutive ports"), 1);
-    count.min = 1;
+    KeySpec card_id =
+        with_default(integer("card_id", spans({to(0, 0xFFFF)}), "card identifier", true), 0x0534);
+    KeySpec count =
+        with_default(integer("count", spans({to(1, 256)}), "number of consecutive ports"), 1);
     // Every board with a DP8390 shipped with National's chip.
     KeySpec controller = choice("controller", {"dp8390", "rtl8019as", "rtl8029as"},
                                 "network controller: National's DP8390, or Realtek's "
                                 "RTL8019AS or RTL8029AS (which QEMU's NE2000 answers as)");
-    KeySpec slot = with_default(integer("slot", 16,
+    KeySpec slot = with_default(integer("slot", values({8, 16}),
                                         "width of the slot: in an 8-bit slot the "
                                         "board's bus-width bit reads 0"),
                                 16);
-    slot.values = {8, 16};
     KeySpec printer = boolean("printer", true, "false: the card has no printer port at 0x3BC");
-    KeySpec hp_mem = with_default(mem(), 0);
+    KeySpec hp_mem = with_default(
+        mem(spans({to(0, 0), to(kAboveRam, 0xFF000, 0x1000)}),
+            "the board's hardware page holds bits 12-19 of the address, 0 for programmed I/O; "
+            "below 0xA0000 the system board's RAM answers"),
+        0);
     hp_mem.help = "shared memory address; 0 means programmed I/O";
+    KeySpec smc_mem = mem(spans({to(0xC0000, 0xDE000, 0x2000), to(0xE0000, 0xFE000, 0x2000),
+                                 to(0xFC0000, 0xFDE000, 0x2000), to(0xFE0000, 0xFFE000, 0x2000)}),
+                          "the board's memory is set in 8 KB steps in one of four regions");
+    KeySpec smc_irq =
+        irq(values({0, 2, 3, 5, 7, 9, 10, 11, 15}),
+            "the lines the board's register offers (2 and 9 are one line on an AT; 0 for none)");
+    // An NE2000 as QEMU builds it (ne2k_isa): at any base and on any line.
+    const Range ne_emulated_port = spans({to(0, 0x10000 - 0x20)});
 
     return {
         {"vga", "colour text adapter", {}},
         {"mda", "monochrome text adapter", {printer}},
         {"hercules",
          "Hercules graphics card",
-         {choice("model", {"hgc", "plus", "incolor"}, "which card of the family"), printer}},
+         {choice("model", names(sim::Hercules::kModelNames), "which card of the family"), printer}},
         {"keyboard",
          "keyboard controller and keyboard",
-         {with_default(irq(), 1),
+         {with_default(irq(spans({to(1, 15)}),
+                           "the controller's output may be wired to any line but the timer's"),
+                       1),
           boolean("echo", true, "false: no keyboard on the cable; what is sent to it times out"),
           boolean("echo_ack", false,
                   "the keyboard acknowledges the echo command with 0xFA instead of echoing 0xEE")}},
         {"uart",
          "serial port",
-         {port(), irq(),
-          choice("model", {"8250", "16450", "16550", "16550A"}, "16550A", "UART chip"),
-          boolean("loopback", true, "false: loopback mode does not echo the modem lines")}},
+         {port(spans({to(0x100, 0x3F8, 8)}),
+               "a serial card decodes eight ports, at the base its jumpers select",
+               spans({to(0, 0x10000 - 8)})),
+          irq(values({2, 3, 4, 5, 7, 9, 10, 11, 12, 15}),
+              "the lines a serial card's jumpers offer (its line 2 is the AT's IRQ 9)", kAnyLine),
+          choice("model", names(sim::Uart::kModelNames), "16550A", "UART chip"),
+          boolean("loopback", true, "false: loopback mode does not echo the modem lines"),
+          jumpers_key()}},
         {"parallel",
          "parallel port",
-         {port(), byte("stuck_high", 0, "data bits that always read 1"),
+         {port(spans({to(0, 0xFFFC, 4)}),
+               "a parallel adapter's registers start at a multiple of 4 (0x3BC, 0x378 and 0x278 "
+               "on the cards of the time)"),
+          byte("stuck_high", 0, "data bits that always read 1"),
           byte("stuck_low", 0, "data bits that always read 0"),
           boolean("bidirectional", false,
                   "PS/2-style port: control bit 5 turns the data port to input")}},
-        {"ne1000", "NE1000 Ethernet card", {port(), irq(), mac(), signature, controller}},
-        {"ne2000", "NE2000 Ethernet card", {port(), irq(), mac(), signature, controller}},
+        {"ne1000",
+         "NE1000 Ethernet card",
+         {card_port(),
+          irq(values({2, 3, 4, 5, 7, 9}),
+              "the lines the 8-bit board's jumpers offer (its line 2 is the AT's IRQ 9)"),
+          mac(), signature, controller}},
+        {"ne2000",
+         "NE2000 Ethernet card",
+         {card_port(ne_emulated_port),
+          irq(values({2, 3, 4, 5, 9, 10, 11, 12, 15}),
+              "the lines the board's jumpers offer (its line 2 is the AT's IRQ 9)", kAnyLine),
+          mac(), signature, controller, jumpers_key()}},
         {"wd8003",
          "WD8003 Ethernet card",
-         {port(), irq(), mem(), mac(),
-          boolean("old", false, "registers 0 to 5 mirror the station address"), controller}},
-        {"wd8013", "WD8013 Ethernet card", {port(), irq(), mem(), mac(), slot, controller}},
+         {card_port(),
+          irq(values({2, 3, 4, 5, 6, 7, 9}),
+              "the WD8003 can be set to IRQ 2/9, 3, 5 or 7, the old WD8003 jumpered to IRQ 2/9 "
+              "and 3 to 7"),
+          mem(spans({to(0x80000, 0xFE000, 0x2000)}),
+              "the board's register sets its memory in 8 KB steps from 0x80000 (the old "
+              "WD8003's is fixed at 0xD0000)"),
+          mac(), boolean("old", false, "registers 0 to 5 mirror the station address"), controller}},
+        {"wd8013",
+         "WD8013 Ethernet card",
+         {card_port(),
+          irq(values({2, 3, 4, 5, 7, 9, 10, 11, 15}),
+              "the lines the board's register offers (2 and 9 are one line on an AT)"),
+          mem(spans({to(kAboveRam, 0xFFE000, 0x2000)}),
+              "the board's registers set its memory in 8 KB steps below 16 MB; below 0xA0000 "
+              "the system board's RAM answers"),
+          mac(), slot, controller}},
         {"pdi8023",
          "PDI8023 Ethernet card",
-         {port(), irq(), mem(), mac(), byte("model_code", 0x0A, "board model code"), controller}},
+         {card_port(),
+          irq(values({1, 2, 3, 4, 5, 6, 7, 9, 10}),
+              "the lines the board's configuration offers (9 as its line 2)"),
+          mem(spans({to(0xC0000, 0xDC000, 0x4000)}),
+              "the board's jumpers set its memory in 16 KB steps"),
+          mac(), byte("model_code", 0x0A, "board model code"), controller}},
         {"smc-ultra",
          "SMC Ultra Ethernet card",
-         {port(), irq(), mem(), mac(), pages, pio, controller}},
+         {card_port(), smc_irq, smc_mem, mac(), pages, pio, controller}},
         {"smc-etherez",
          "SMC EtherEZ Ethernet card",
-         {port(), irq(), mem(), mac(), pages, pio, controller}},
+         {card_port(), smc_irq, smc_mem, mac(), pages, pio, controller}},
         {"3c509",
          "3Com EtherLink III Ethernet card",
-         {port(), irq(), mac(), choice("media", {"10baseT", "AUI", "BNC"}, "connector in use")}},
+         {port(spans({to(0x200, 0x3F0, 0x10)}),
+               "the card's configuration sets its base in steps of 0x10"),
+          irq(values({3, 5, 7, 9, 10, 11, 12, 15}), "the lines the card's configuration offers"),
+          mac(), choice("media", names(sim::El3c509::kMediaNames), "connector in use")}},
         {"icl16i",
          "ICL EtherTeam 16i Ethernet card",
-         {port(), irq(), mac(),
-          choice("media", {"BNC", "DIX", "TP", "AUTO", "FROM_EPROM"}, "connector in use")}},
+         {port(values({0x240, 0x260, 0x280, 0x2A0, 0x300, 0x320, 0x340, 0x380}),
+               "the board's configuration register offers eight bases"),
+          irq(values({5, 9, 10, 15}), "the board's configuration register offers four lines"),
+          mac(), choice("media", names(sim::Icl16i::kMediaNames), "connector in use")}},
         {"hp-plus",
          "HP PC LAN Adapter/16 Plus Ethernet card",
-         {port(), irq(), mac(), card_id, hp_mem,
+         {card_port(),
+          irq(values({2, 3, 4, 5, 7, 9, 10, 11, 12, 15}),
+              "the lines the board's register offers (2 and 9 are one line on an AT)"),
+          mac(), card_id, hp_mem,
           boolean("bad_checksum", false, "the station address PROM fails its checksum"),
           controller}},
         {"cdu31a",
          "Sony CDU31A CD-ROM drive interface",
-         {port(), text("vendor", 8, "SONY    ", "vendor name"),
-          text("product", 16, "CDU31A          ", "product name"),
-          text("revision", 8, "1.0     ", "product revision"),
+         {port(spans({to(0x100, 0xFFFC, 4)}), "the interface decodes four ports"),
+          text("vendor", sim::Cdu31a::kVendorLength, "SONY    ", "vendor name"),
+          text("product", sim::Cdu31a::kProductLength, "CDU31A          ", "product name"),
+          text("revision", sim::Cdu31a::kRevisionLength, "1.0     ", "product revision"),
           // Caddy loading, eject, LED, 1x speed, buffer size 1.
           byte("config1", 0x4C, "first configuration byte"),
           // Audio and volume.
           byte("config2", 0x09, "second configuration byte")}},
         {"fixed",
          "ports answering a constant byte (a chipset's or an emulator's), writes ignored",
-         {port(), count, byte("value", 0xFF, "the byte every read of the ports gives")}},
+         {port(spans({to(0, 0xFFFF)}), ""), count,
+          byte("value", 0xFF, "the byte every read of the ports gives")}},
         {"chaos",
          "fault-injecting board: random answers and interrupts, never a real card",
-         {integer("seed", 0xFFFFFFFF, "where its random sequence starts"),
+         {integer("seed", spans({to(0, 0xFFFFFFFF)}), "where its random sequence starts"),
           text("ports", 512,
                "0x60-0x64, 0x100-0x3FF, 0x634-0x637, 0x654-0x657, 0xA79, 0x1F88-0x1F8B, 0x9A01",
                "the ports it answers (the ports the census probes, by default); they may be "
@@ -174,7 +284,8 @@ std::vector<TypeSpec> build_types() {
           choice("mode", {"random", "stuck-bits", "some-ports"},
                  "random bytes; ports that hold what was written but with stuck bits; or "
                  "random bytes at only some of its ports"),
-          with_default(integer("irq_rate", 1000000, "interrupt pulses a second"), 100),
+          with_default(integer("irq_rate", spans({to(0, 1000000)}), "interrupt pulses a second"),
+                       100),
           text("irqs", 64, "3-7, 9-12, 14, 15", "the interrupt lines it pulses")}},
     };
 }
@@ -216,12 +327,10 @@ const KeySpec *TypeSpec::find_key(std::string_view key) const {
 
 const KeySpec &address_bits_key() {
     static const KeySpec k = [] {
-        KeySpec k = with_default(integer("address_bits", 16,
-                                         "address lines the boards decode: 10 as "
-                                         "on a real AT, 16 as on an emulator"),
-                                 10);
-        k.values = {10, 16};
-        return k;
+        return with_default(integer("address_bits", values({10, 16}),
+                                    "address lines the boards decode: 10 as "
+                                    "on a real AT, 16 as on an emulator"),
+                            10);
     }();
     return k;
 }
@@ -231,6 +340,38 @@ const KeySpec &irq9_redirect_key() {
                                      "the BIOS passes IRQ 9 on to IRQ 2's handler (INT 0Ah), as "
                                      "the AT BIOS does");
     return k;
+}
+
+const KeySpec &description_key() {
+    static const KeySpec k = text("description", 0, "", "what the machine is, for the reader");
+    return k;
+}
+
+const KeySpec &jumpers_key() {
+    static const KeySpec k = boolean("jumpers", true,
+                                     "false: an emulator's board, which takes every setting of "
+                                     "the emulated ranges, not only the real card's jumpers");
+    return k;
+}
+
+bool Range::contains(int64_t v) const {
+    for (const Span &s : spans)
+        if (v >= s.min && v <= s.max && (v - s.min) % s.step == 0) return true;
+    return false;
+}
+
+int64_t Range::first() const {
+    int64_t v = spans.front().min;
+    for (const Span &s : spans)
+        v = std::min(v, s.min);
+    return v;
+}
+
+int64_t Range::last() const {
+    int64_t v = spans.front().max;
+    for (const Span &s : spans)
+        v = std::max(v, s.max);
+    return v;
 }
 
 bool on_system_board(std::string_view type) {
@@ -270,17 +411,26 @@ std::string nearest(std::string_view word, const std::vector<std::string> &candi
     return best;
 }
 
+std::string describe_range(const Range &r, bool hex) {
+    bool singles =
+        std::all_of(r.spans.begin(), r.spans.end(), [](const Span &s) { return s.min == s.max; });
+    std::string text = singles ? "one of" : "";
+    for (size_t i = 0; i < r.spans.size(); i++) {
+        const Span &s = r.spans[i];
+        text += i ? ", " : singles ? " " : "";
+        text += number(s.min, hex);
+        if (s.max != s.min) text += ".." + number(s.max, hex);
+        if (s.step != 1) text += " in steps of " + number(s.step, hex);
+    }
+    return text;
+}
+
 std::string describe_key(const KeySpec &k) {
     std::string s;
     switch (k.kind) {
     case Kind::Integer:
-        if (k.values.empty()) {
-            s = "integer " + number(k.min, k.hex) + ".." + number(k.max, k.hex);
-        } else {
-            s = "one of";
-            for (size_t i = 0; i < k.values.size(); i++)
-                s += (i ? ", " : " ") + number(k.values[i], k.hex);
-        }
+        s = describe_range(k.range, k.hex);
+        if (s.rfind("one of", 0) != 0) s = "integer " + s;
         break;
     case Kind::Boolean:
         s = "true or false";

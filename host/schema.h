@@ -19,15 +19,33 @@ enum class Kind {
     Choice, // one of a list of strings
 };
 
+// The values an integer key takes: a list of spans, each from `min` to `max`
+// in steps of `step` (a single value is a span of one).
+struct Span {
+    int64_t min = 0, max = 0, step = 1;
+};
+struct Range {
+    std::vector<Span> spans;
+
+    bool contains(int64_t v) const;
+    // The smallest and the largest value taken.
+    int64_t first() const;
+    int64_t last() const;
+};
+
 struct KeySpec {
     std::string name;
     Kind kind = Kind::Integer;
     bool required = false;
-    // Integer: the allowed range, or the allowed values when `values` is not
-    // empty; shown in hex when `hex` is set.
-    int64_t min = 0, max = 0;
-    std::vector<int64_t> values;
+    // Integer: the values the real board can be set to, shown in hex when
+    // `hex` is set; `rule` says why, for the refusal.
+    Range range;
     bool hex = false;
+    std::string rule;
+    // Integer: the values an emulator's board of the type takes where the
+    // real board's jumpers allow fewer; a board with `jumpers = false`
+    // takes these. Empty when no emulator builds more than the real board.
+    Range emulated;
     // Choice: the allowed strings. String: the longest allowed length, 0 for
     // any.
     std::vector<std::string> choices;
@@ -60,6 +78,12 @@ const KeySpec &address_bits_key();
 // Whether the BIOS passes IRQ 9 on to IRQ 2's handler (INT 0Ah), as the AT
 // BIOS does (the default), or ends it itself: a top-level key.
 const KeySpec &irq9_redirect_key();
+// The top-level `description`, a free text naming the machine.
+const KeySpec &description_key();
+// The key of the boards an emulator builds in more settings than the real
+// card's jumpers offer: `jumpers = false` makes the board take every
+// setting of its keys' emulated ranges. Taken by the types that have one.
+const KeySpec &jumpers_key();
 // Whether a type's ports are decoded in full rather than by a board in a
 // slot (the system board's keyboard controller; the constant answers of a
 // chipset or an emulator): it takes no address_bits.
@@ -69,6 +93,10 @@ bool on_system_board(std::string_view type);
 // neighbouring letters counts as one edit), or empty when none is close
 // enough to be what was meant.
 std::string nearest(std::string_view word, const std::vector<std::string> &candidates);
+
+// A range as the user reads it: "0x200..0x3E0 in steps of 0x20", "one of
+// 3, 5, 7".
+std::string describe_range(const Range &r, bool hex);
 
 // How a key is written and what it defaults to, for the user: "integer
 // 0x0..0xFFFF, required", "one of \"hgc\", \"plus\", \"incolor\" (default

@@ -44,6 +44,12 @@ class DeviceConfig {
     const std::string &string(const std::string &key) const;
     // A station address written "00:00:E8:1A:2B:3C".
     Mac mac(const std::string &key) const;
+    // Which of `names` the key's string is, by its index in the list.
+    template <size_t N> int choice(const std::string &key, const char *const (&names)[N]) const {
+        for (size_t i = 0; i < N; i++)
+            if (string(key) == names[i]) return int(i);
+        fail(key, "is none of the names this model knows");
+    }
 
     // Calls f(key, value, line) for every key, in the order of the keys.
     template <class F> void each(F &&f) const {

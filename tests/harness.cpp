@@ -1,11 +1,30 @@
 #include "harness.h"
 
+#include "host/machine_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <sstream>
 
 namespace test {
+
+std::string board_refusal(const std::string &type, const std::string &keys) {
+    try {
+        sim::Machine m;
+        vantorel::build_machine(
+            vantorel::parse_machine("[[device]]\ntype = \"" + type + "\"\n" + keys, "m.toml"), m);
+    } catch (const sim::ConfigError &e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string with_last(std::string keys, const std::string &key, int64_t value) {
+    for (size_t at = 0; at < keys.size(); at = keys.find('\n', at) + 1)
+        if (keys.compare(at, key.size() + 3, key + " = ") == 0) keys.insert(at, "# ");
+    return keys + key + " = " + std::to_string(value) + "\n";
+}
 
 Pc::Pc() {
     trace_file_ = open_memstream(&trace_buf_, &trace_len_);

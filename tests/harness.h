@@ -13,6 +13,14 @@
 
 namespace test {
 
+// Reads one board of type `type` with the TOML lines `keys` as a machine
+// file "m.toml" (its [[device]] on line 1, the type on line 2, the keys from
+// line 3 on) and builds it: the refusal's message, or "" when it was built.
+std::string board_refusal(const std::string &type, const std::string &keys);
+// `keys` (TOML lines) with the line of `key` made a comment and `key` =
+// `value` added at the end, so that it stands on the line after them.
+std::string with_last(std::string keys, const std::string &key, int64_t value);
+
 struct TraceLine {
     double us;
     std::string op;    // in8, out8, in16, out16, int, delay, probe

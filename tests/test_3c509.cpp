@@ -205,27 +205,15 @@ TEST(El3c509Model, RefusesSettingsTheCardCannotTake) {
     };
     for (const Case &c : {Case{0x1F0, 10, "BNC", "port"}, Case{0x208, 10, "BNC", "port"},
                           Case{0x400, 10, "BNC", "port"}, Case{0x300, 4, "BNC", "irq"},
-                          Case{0x300, 2, "BNC", "irq"}, Case{0x300, 10, "TP", "media"}}) {
-        sim::DeviceConfig cfg("m.toml", 3, "3c509");
-        cfg.set("port", c.port, 4);
-        cfg.set("irq", c.irq, 5);
-        cfg.set("mac", std::string("00:60:8C:00:00:01"), 6);
-        cfg.set("media", std::string(c.media), 7);
-        try {
-            (*sim::find_model("3c509"))(cfg);
-            ADD_FAILURE() << "accepted " << c.key;
-        } catch (const sim::ConfigError &e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("'") + c.key + "'"), std::string::npos)
-                << e.what();
-        }
-    }
-    for (int64_t port : {0x200, 0x3F0}) {
-        sim::DeviceConfig cfg("m.toml", 3, "3c509");
-        cfg.set("port", port, 4);
-        cfg.set("irq", int64_t(15), 5);
-        cfg.set("mac", std::string("00:60:8C:00:00:01"), 6);
-        cfg.set("media", std::string("AUI"), 7);
-        EXPECT_NO_THROW((*sim::find_model("3c509"))(cfg));
+                          Case{0x300, 2, "BNC", "irq"}, Case{0x300, 10, "TP", "media"},
+                          Case{0x200, 15, "AUI", nullptr}, Case{0x3F0, 3, "10baseT", nullptr}}) {
+        std::string msg = test::board_refusal(
+            "3c509", "port = " + std::to_string(c.port) + "\nirq = " + std::to_string(c.irq) +
+                         "\nmac = \"00:60:8C:00:00:01\"\nmedia = \"" + c.media + "\"\n");
+        if (c.key)
+            EXPECT_NE(msg.find(std::string("'") + c.key + "'"), std::string::npos) << msg;
+        else
+            EXPECT_EQ(msg, "") << c.port;
     }
 }
 

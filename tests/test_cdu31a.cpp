@@ -320,33 +320,22 @@ TEST(Cdu31aRun, DrivesAtTheFirstAndLastPortsAndEveryCallWakesTheSoundCard) {
 }
 
 TEST(Cdu31aModel, MachineFileEntries) {
-    auto make = [](std::initializer_list<std::pair<const char *, sim::DeviceConfig::Value>> kv) {
-        sim::DeviceConfig c("m.toml", 7, "cdu31a");
-        c.set("port", int64_t(0x340), 8);
-        c.set("vendor", std::string("SONY"), 9);
-        c.set("product", std::string("CDU31A"), 10);
-        c.set("revision", std::string("1.0"), 11);
-        c.set("config1", int64_t(0x5C), 12);
-        c.set("config2", int64_t(0x09), 13);
-        for (auto &[k, v] : kv)
-            c.set(k, v, 14);
-        return (*sim::find_model("cdu31a"))(c);
-    };
-    EXPECT_NE(make({}), nullptr);
-    EXPECT_NE(make({{"port", int64_t(0x1F88)}, {"product", std::string(16, 'x')}}), nullptr);
-    for (auto bad : std::initializer_list<std::pair<const char *, sim::DeviceConfig::Value>>{
-             {"port", int64_t(0x341)},
-             {"port", int64_t(0x80)},
-             {"vendor", std::string("TOO LONG!")},
-             {"revision", std::string(9, 'r')},
-             {"config2", int64_t(0x100)}}) {
-        try {
-            make({bad});
-            ADD_FAILURE() << bad.first << " accepted";
-        } catch (const sim::ConfigError &e) {
-            EXPECT_NE(std::string(e.what()).find("m.toml:14: cdu31a: '"), std::string::npos)
-                << e.what();
-        }
+    const std::string keys = "port = 0x340\nvendor = \"SONY\"\nconfig1 = 0x5C\n";
+    EXPECT_EQ(test::board_refusal("cdu31a", keys), "");
+    EXPECT_EQ(test::board_refusal("cdu31a", "port = 0x1F88\nproduct = \"" + std::string(16, 'x') +
+                                                "\"\naddress_bits = 16\n"),
+              "");
+    for (const std::string &bad : std::vector<std::string>
+         {"port = 0x341", "port = 0x80", "vendor = \"TOO LONG!\"",
+          "revision = \"" + std::string(9, 'r') + "\"", "config2 = 0x100"}) {
+        std::string key = bad.substr(0, bad.find(' '));
+        std::string msg =
+            test::board_refusal("cdu31a", (key == "port" ? "" : "port = 0x340\n") + bad + "\n");
+        EXPECT_EQ(msg.rfind("m.toml:" + std::string(key == "port" ? "3" : "4") + ": cdu31a: '" +
+                                key + "'",
+                            0),
+                  0u)
+            << msg;
     }
 }
 

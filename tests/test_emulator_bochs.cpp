@@ -12,7 +12,14 @@
 
 namespace {
 
-std::string config(const std::string &text, const vantorel::EmulatorRun &run = {}) {
+// A run in the directory that holds the floppy, as the emulator tests make.
+vantorel::EmulatorRun in_work() {
+    vantorel::EmulatorRun run;
+    run.image = "vantorel.img";
+    return run;
+}
+
+std::string config(const std::string &text, const vantorel::EmulatorRun &run = in_work()) {
     return vantorel::bochs_config(vantorel::parse_machine(text, "m.toml"), run);
 }
 
@@ -158,8 +165,9 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
         {com1 + com1, "m.toml:11: uart: 'port': a second serial port at 0x3F8"},
         {"[[device]]\ntype = \"parallel\"\nport = 0x3BC\n",
          "m.toml:7: parallel: 'port': Bochs has parallel ports only at 0x378 or 0x278"},
-        {ne + "irq = 6\n", "m.toml:9: ne2000: 'irq': IRQ 6 belongs to the floppy controller in "
-                           "Bochs"},
+        {ne + "irq = 6\njumpers = false\n",
+         "m.toml:9: ne2000: 'irq': IRQ 6 belongs to the floppy controller in "
+         "Bochs"},
         // A serial port's line, listed after the card or before it.
         {ne + "irq = 4\n" + com1,
          "m.toml:9: ne2000: 'irq': IRQ 4 is taken by a serial port, and Bochs gives a line to "
@@ -184,7 +192,7 @@ TEST(BochsConfig, WhatBochsCannotBuildIsRefusedWithItsLine) {
 TEST(BochsConfig, FourCardsAtMost) {
     std::string cards;
     for (const char *port_irq : {"0x200\nirq = 9", "0x220\nirq = 10", "0x240\nirq = 11",
-                                 "0x260\nirq = 14", "0x280\nirq = 15"})
+                                 "0x260\nirq = 5", "0x280\nirq = 15"})
         cards += std::string("[[device]]\ntype = \"ne2000\"\nport = ") + port_irq +
                  "\nmac = \"00:00:E8:01:02:03\"\n";
     EXPECT_EQ(refusal_of(kBase + cards), "m.toml:25: ne2000: Bochs has at most 4 NE2000 cards");
@@ -200,8 +208,21 @@ TEST(BochsConfig, AnImageNameBochsCannotWriteIsRefused) {
     run.image = "my disks/a,1.img";
     EXPECT_NE(config(kBase, run).find("floppya: 1_44=\"my disks/a,1.img\", status=inserted\n"),
               std::string::npos);
-    run.image = "say \"hi\".img";
-    EXPECT_THROW(config(kBase, run), sim::ConfigError);
+    for (const char *bad : {"say \"hi\".img", "a\nb.img", "a\rb.img"}) {
+        run.image = bad;
+        EXPECT_THROW(config(kBase, run), sim::ConfigError) << bad;
+    }
+}
+
+// The machine file's name goes into a comment, escaped: a name with line
+// breaks adds no directive of its own.
+TEST(BochsConfig, TheFileNameStaysInItsComment) {
+    std::string text = vantorel::bochs_config(
+        vantorel::parse_machine(kBase, "inj\ncpu: count=0 ips=1\n.toml"), in_work());
+    EXPECT_EQ(text.rfind("# Bochs, for the machine of inj\\x0Acpu: count=0 ips=1\\x0A.toml\n", 0),
+              0u)
+        << text;
+    EXPECT_EQ(("\n" + text).find("\ncpu:"), std::string::npos) << text;
 }
 
 // The emulator tests boot each machine file of QEMU and Bochs through its
@@ -218,7 +239,8 @@ TEST(EmulatorMachineFiles, AreAcceptedByTheirEmulator) {
             if (name.rfind(prefix, 0) != 0) continue;
             SCOPED_TRACE(name);
             files++;
-            EXPECT_NO_THROW(describe(vantorel::read_machine_file(entry.path().string()), {}));
+            EXPECT_NO_THROW(
+                describe(vantorel::read_machine_file(entry.path().string()), in_work()));
         }
         EXPECT_GE(files, 3) << prefix;
     }

@@ -6,15 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace {
 
-std::string command(const std::string &text, const vantorel::EmulatorRun &run = {}) {
+// A run in the directory that holds the floppy, as the emulator tests make.
+vantorel::EmulatorRun in_work() {
+    vantorel::EmulatorRun run;
+    run.image = "vantorel.img";
+    return run;
+}
+
+std::string command(const std::string &text, const vantorel::EmulatorRun &run = in_work()) {
     return vantorel::qemu_command(vantorel::parse_machine(text, "m.toml"), run);
 }
 
 const std::string kHead = "qemu-system-i386 -M isapc -m 4 -nodefaults -drive "
                           "file=vantorel.img,format=raw,if=floppy,readonly=on -boot a "
-                          "-debugcon file:debugcon.txt";
+                          "-debugcon file:debugcon.txt -display none";
 
 // A file of real boards: QEMU's own kind of each stands in, and the fixed
 // device, which no emulator builds, is left out.
@@ -152,6 +162,32 @@ TEST(QemuCommand, FileNamesAreQuotedForTheShellAndForQemu) {
         std::string::npos)
         << line;
     EXPECT_NE(line.find(" -debugcon file:/tmp/out,,1.txt"), std::string::npos) << line;
+    run.image = "a\nb.img";
+    EXPECT_THROW(command("[[device]]\ntype = \"keyboard\"\n", run), sim::ConfigError);
+}
+
+// The command names the floppy where it is, so that it runs from any
+// directory: the one VANTOREL_IMG names, else the build's beside the
+// program, else the installed one.
+TEST(QemuCommand, NamesTheFloppyWhereItIs) {
+    unsetenv("VANTOREL_IMG");
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    std::filesystem::path built = exe.parent_path() / "vantorel.img";
+    std::filesystem::path up = exe.parent_path().filename() == "bin"
+                                   ? exe.parent_path().parent_path()
+                                   : exe.parent_path() / "..";
+    std::string expected = std::filesystem::exists(built)
+                               ? built.string()
+                               : (up / "share/vantorel/vantorel.img").string();
+    EXPECT_EQ(vantorel::default_floppy(), expected);
+    EXPECT_NE(vantorel::EmulatorRun().image.find(expected), std::string::npos);
+    setenv("VANTOREL_IMG", "/elsewhere/test.img", 1);
+    EXPECT_EQ(vantorel::default_floppy(), "/elsewhere/test.img");
+    EXPECT_NE(vantorel::qemu_command(vantorel::parse_machine("[[device]]\ntype = \"vga\"\n", "m"),
+                                     vantorel::EmulatorRun())
+                  .find("file=/elsewhere/test.img,"),
+              std::string::npos);
+    unsetenv("VANTOREL_IMG");
 }
 
 } // namespace

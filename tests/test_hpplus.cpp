@@ -180,24 +180,10 @@ struct Refused {
 class HpRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(HpRefused, NamesTheKey) {
-    sim::DeviceConfig c("m.toml", 4, "hp-plus");
-    c.set("port", int64_t(0x2C0), 5);
-    c.set("irq", int64_t(12), 6);
-    c.set("mem", int64_t(0), 7);
-    c.set("card_id", int64_t(0x0534), 8);
-    c.set("mac", std::string("08:00:09:AB:CD:EF"), 9);
-    c.set("bad_checksum", false, 10);
-    c.set("controller", std::string("dp8390"), 10);
-    c.set(GetParam().key, GetParam().value, 11);
-    try {
-        (*sim::find_model("hp-plus"))(c);
-        FAIL() << "accepted";
-    } catch (const sim::ConfigError &e) {
-        EXPECT_NE(
-            std::string(e.what()).find("m.toml:11: hp-plus: '" + std::string(GetParam().key) + "'"),
-            std::string::npos)
-            << e.what();
-    }
+    const char keys[] = "port = 0x2C0\nirq = 12\nmem = 0\nmac = \"08:00:09:AB:CD:EF\"\n";
+    std::string msg =
+        test::board_refusal("hp-plus", test::with_last(keys, GetParam().key, GetParam().value));
+    EXPECT_EQ(msg.rfind("m.toml:7: hp-plus: '" + std::string(GetParam().key) + "'", 0), 0u) << msg;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, HpRefused,

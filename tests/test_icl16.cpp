@@ -271,19 +271,14 @@ TEST(Icl16iModel, RefusesSettingsTheBoardCannotTake) {
     };
     for (const Case &c : {Case{0x310, 10, "BNC", "port"}, Case{0x2C0, 10, "BNC", "port"},
                           Case{0x300, 3, "BNC", "irq"}, Case{0x300, 2, "BNC", "irq"},
-                          Case{0x300, 10, "10baseT", "media"}}) {
-        sim::DeviceConfig cfg("m.toml", 3, "icl16i");
-        cfg.set("port", c.port, 4);
-        cfg.set("irq", c.irq, 5);
-        cfg.set("mac", std::string("00:00:4B:00:00:01"), 6);
-        cfg.set("media", std::string(c.media), 7);
-        try {
-            (*sim::find_model("icl16i"))(cfg);
-            ADD_FAILURE() << "accepted " << c.key;
-        } catch (const sim::ConfigError &e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("'") + c.key + "'"), std::string::npos)
-                << e.what();
-        }
+                          Case{0x300, 10, "10baseT", "media"}, Case{0x380, 15, "TP", nullptr}}) {
+        std::string msg = test::board_refusal(
+            "icl16i", "port = " + std::to_string(c.port) + "\nirq = " + std::to_string(c.irq) +
+                          "\nmac = \"00:00:4B:00:00:01\"\nmedia = \"" + c.media + "\"\n");
+        if (c.key)
+            EXPECT_NE(msg.find(std::string("'") + c.key + "'"), std::string::npos) << msg;
+        else
+            EXPECT_EQ(msg, "");
     }
 }
 

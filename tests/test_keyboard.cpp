@@ -277,17 +277,12 @@ TEST(KeyboardModel, AnsweringKeyboardShowsNoError) {
 }
 
 TEST(KeyboardFactory, RefusesLinesOutsideTheControllers) {
-    const sim::ModelFactory *make = sim::find_model("keyboard");
-    ASSERT_NE(make, nullptr);
     for (int irq : {0, 1, 12, 15, 16}) {
-        sim::DeviceConfig c("m.toml", 2, "keyboard");
-        c.set("irq", int64_t(irq), 3);
-        c.set("echo", true, 0);
-        c.set("echo_ack", false, 0);
+        std::string msg = test::board_refusal("keyboard", "irq = " + std::to_string(irq) + "\n");
         if (irq >= 1 && irq <= 15)
-            EXPECT_NO_THROW((*make)(c)) << irq;
+            EXPECT_EQ(msg, "") << irq;
         else
-            EXPECT_THROW((*make)(c), sim::ConfigError) << irq;
+            EXPECT_NE(msg.find("m.toml:3: keyboard: 'irq'"), std::string::npos) << msg;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"irq out of range",
                 "[[device]]\ntype = \"keyboard\"\nirq = 16\n",
                 3,
-                {"'irq' = 16 is out of range (0 to 15)"}},
+                {"'irq' = 16 is out of range (1..15)"}},
         BadCase{"negative port",
                 "[[device]]\ntype = \"parallel\"\nport = -1\n",
                 3,
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"port beyond 16 bits",
                 "[[device]]\ntype = \"parallel\"\nport = 0x10000\n",
                 3,
-                {"'port' = 0x10000 is out of range (0x0 to 0xFFFF)"}},
+                {"'port' = 0x10000 is out of range (0x0..0xFFFC in steps of 0x4)"}},
         BadCase{"byte beyond 8 bits",
                 "[[device]]\ntype = \"parallel\"\nport = 0x378\nstuck_low = 0x100\n",
                 4,
@@ -219,10 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 1", "fewer address lines"}},
         BadCase{"two boards' memory overlaps",
                 "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = "
-                "3\nmem = 0xB7000\n"
+                "3\nmem = 0xBE000\n"
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
                 3,
-                {"memory 0xB7000-0xB8FFF of memcard", "memory 0xB8000-0xBFFFF of vga", "line 1"}},
+                {"memory 0xBE000-0xBFFFF of memcard", "memory 0xB8000-0xBFFFF of vga", "line 1"}},
         BadCase{"no fixed port",
                 "[[device]]\ntype = \"fixed\"\nvalue = 0\n",
                 1,
@@ -230,11 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"no fixed ports",
                 "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 0\n",
                 4,
-                {"'count' = 0 is out of range (1 to 256)"}},
+                {"'count' = 0 is out of range (1..256)"}},
         BadCase{"too many fixed ports",
                 "[[device]]\ntype = \"fixed\"\nport = 0x2E0\ncount = 257\n",
                 4,
-                {"'count' = 257 is out of range (1 to 256)"}},
+                {"'count' = 257 is out of range (1..256)"}},
         BadCase{"fixed ports past the top",
                 "[[device]]\ntype = \"fixed\"\nport = 0xFFF0\ncount = 32\n",
                 4,
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"fixed value beyond a byte",
                 "[[device]]\ntype = \"fixed\"\nport = 0x2E0\nvalue = 0x100\n",
                 4,
-                {"'value' = 0x100 is out of range (0x0 to 0xFF)"}},
+                {"'value' = 0x100 is out of range (0x0..0xFF)"}},
         BadCase{"fixed value as text",
                 "[[device]]\ntype = \"fixed\"\nport = 0x2E0\nvalue = \"0\"\n",
                 4,
@@ -296,11 +297,54 @@ INSTANTIATE_TEST_SUITE_P(
                 "[[device]]\ntype = \"parallel\"\n\"\\u001b[2J\" = 1\n",
                 3,
                 {"unknown key '\\x1B[2J'"}},
-        BadCase{"board memory in RAM",
-                "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0x9F000\n"
+        BadCase{
+            "board memory in RAM",
+            "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0x9E000\n"
+            "mac = \"00:00:C0:1A:2B:3C\"\n",
+            5,
+            {"'mem' = 0x9E000 is out of range", "below 0xA0000 the system board's RAM answers"}},
+        BadCase{"memory written as the segment the report shows",
+                "[[device]]\ntype = \"wd8013\"\nport = 0x280\nirq = 3\nmem = 0xD000\n"
                 "mac = \"00:00:C0:1A:2B:3C\"\n",
+                5,
+                {"did you mean 0xD0000?"}},
+        BadCase{"parallel port between two bases",
+                "[[device]]\ntype = \"parallel\"\nport = 0x3BD\n",
+                3,
+                {"'port' = 0x3BD is not one of 0x0..0xFFFC in steps of 0x4"}},
+        BadCase{"line the real card's jumpers do not offer",
+                "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 7\n"
+                "mac = \"00:00:E8:1A:2B:3C\"\n",
+                4,
+                {"'irq' = 7 is not one of 2, 3, 4, 5, 9, 10, 11, 12, 15",
+                 "the lines the board's jumpers offer (its line 2 is the AT's IRQ 9)",
+                 "an emulator's board ('jumpers' = false) takes 0..15"}},
+        BadCase{"line no emulator's board takes",
+                "[[device]]\ntype = \"ne2000\"\nport = 0x300\nirq = 16\n"
+                "mac = \"00:00:E8:1A:2B:3C\"\njumpers = false\n",
+                4,
+                {"'irq' = 16 is out of range (0..15)"}},
+        BadCase{"jumpers of a board no emulator builds",
+                "[[device]]\ntype = \"ne1000\"\nport = 0x300\nirq = 3\n"
+                "mac = \"00:00:E8:1A:2B:3C\"\njumpers = false\n",
+                6,
+                {"unknown key 'jumpers'", "no emulator builds this board"}},
+        BadCase{"jumpers as a string",
+                "[[device]]\ntype = \"uart\"\nport = 0x3F9\nirq = 4\njumpers = \"no\"\n",
+                5,
+                {"'jumpers' must be true or false, not a string"}},
+        BadCase{"key of the whole machine inside a board",
+                "[[device]]\ntype = \"vga\"\nirq9_redirect = false\n",
+                3,
+                {"unknown key 'irq9_redirect'", "key of the whole machine", "top of the file"}},
+        BadCase{"key of a board above the first board",
+                "port = 0x378\n[[device]]\ntype = \"parallel\"\n",
                 1,
-                {"memory 0x9F000-0xA0FFF of memcard", "RAM"}}),
+                {"unknown key 'port'", "key of a board", "[[device]]"}},
+        BadCase{"misspelt address lines of one board",
+                "[[device]]\ntype = \"parallel\"\nport = 0x378\nadress_bits = 16\n",
+                4,
+                {"unknown key 'adress_bits'", "did you mean 'address_bits'?"}}),
     [](const auto &info) {
         std::string n = info.param.what;
         for (char &ch : n)
@@ -346,7 +390,7 @@ TEST(MachineFile, LongWordsAreShortened) {
     std::string word(200000, 'q');
     for (std::string text :
          {"[[device]]\ntype = \"" + word + "\"\n", "[[device]]\ntype = \"vga\"\n" + word + " = 1\n",
-          "[[device]]\ntype = \"uart\"\nport = 1\nirq = 4\nmodel = \"" + word + "\"\n"}) {
+          "[[device]]\ntype = \"uart\"\nport = 0x3F8\nirq = 4\nmodel = \"" + word + "\"\n"}) {
         try {
             parse_machine(text, "long.toml");
             ADD_FAILURE() << "accepted";
@@ -488,8 +532,7 @@ TEST(MachineFile, EveryTypeAcceptsItsDefaults) {
             std::string value;
             if (k.required)
                 value = k.kind == Kind::Mac ? "\"00:00:E8:1A:2B:3C\""
-                        : k.name == "mem"   ? "0xD0000"
-                                            : "5";
+                                            : std::to_string(k.range.spans.back().max);
             else if (k.kind == Kind::Integer)
                 value = std::to_string(k.default_int);
             else if (k.kind == Kind::Boolean)
@@ -612,6 +655,125 @@ TEST(MachineFile, EachDp8390BoardCarriesTheNamedController) {
     }
 }
 
+// What --models lists of one integer key: the spans of the real range or of
+// the emulated one, each first, last and step, read back from the text.
+struct Listed {
+    std::string type, key;
+    bool emulated;
+    std::vector<vantorel::Span> spans;
+};
+
+std::vector<Listed> listed_ranges() {
+    std::vector<Listed> out;
+    std::istringstream in(vantorel::describe_models());
+    std::string line, type;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.rfind("The top-level", 0) == 0) {
+            type = "";
+            continue;
+        }
+        if (line[0] != ' ') {
+            type = line.substr(0, line.find(' '));
+            continue;
+        }
+        if (type.empty()) continue;
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        bool emulated = first == "emulated:";
+        std::string text =
+            line.substr(line.find_first_not_of(' ', line.find(first) + first.size()));
+        if (emulated) {
+            text = "integer " + text;
+            first = out.empty() ? "" : out.back().key;
+        }
+        if (text.rfind("integer ", 0) != 0 && text.rfind("one of ", 0) != 0) continue;
+        if (text.rfind("one of \"", 0) == 0) continue; // a choice of strings
+        Listed l{type, first, emulated, {}};
+        text = text.substr(text.find(' ') + 1);
+        if (text.rfind("of ", 0) == 0) text = text.substr(3);
+        // Spans are separated by ", " and end at ", required", " (default" or
+        // " (with".
+        for (const char *end : {", required", " (default", " (with"})
+            if (size_t at = text.find(end); at != std::string::npos) text.erase(at);
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t comma = text.find(", ", at);
+            std::string span = text.substr(at, comma == std::string::npos ? comma : comma - at);
+            at = comma == std::string::npos ? text.size() : comma + 2;
+            vantorel::Span s;
+            s.min = std::stoll(span, nullptr, 0);
+            size_t dots = span.find("..");
+            s.max =
+                dots == std::string::npos ? s.min : std::stoll(span.substr(dots + 2), nullptr, 0);
+            size_t steps = span.find("in steps of ");
+            s.step =
+                steps == std::string::npos ? 1 : std::stoll(span.substr(steps + 12), nullptr, 0);
+            l.spans.push_back(s);
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+// One board of `type` with every required key at a value its range takes,
+// `key` = `value`, and `jumpers = false` for an emulator's board.
+std::string entry(const vantorel::TypeSpec &t, const std::string &key, int64_t value,
+                  bool emulated) {
+    std::string s = "[[device]]\ntype = \"" + t.name + "\"\n";
+    for (const vantorel::KeySpec &k : t.keys) {
+        if (k.name == key || !k.required) continue;
+        s += k.name + " = " +
+             (k.kind == vantorel::Kind::Mac ? "\"00:00:E8:1A:2B:3C\""
+                                            : std::to_string(k.range.spans.back().max)) +
+             "\n";
+    }
+    s += key + " = " + std::to_string(value) + "\n";
+    return s + (emulated ? "jumpers = false\n" : "");
+}
+
+// What --models lists is what the reader takes: for each type and integer
+// key, the ends of every span listed (real and emulated) are accepted, and
+// the values just beyond them, and between two steps, refused.
+TEST(MachineFile, ListedRangesAreWhatTheReaderTakes) {
+    std::vector<Listed> listed = listed_ranges();
+    int keys = 0, emulated = 0;
+    for (const Listed &l : listed) {
+        SCOPED_TRACE(l.type + " " + l.key + (l.emulated ? " emulated" : ""));
+        const vantorel::TypeSpec *t = vantorel::find_type(l.type);
+        ASSERT_NE(t, nullptr);
+        keys++, emulated += l.emulated;
+        auto taken = [&](int64_t v) {
+            try {
+                parse_machine(entry(*t, l.key, v, l.emulated), "r.toml");
+                return true;
+            } catch (const sim::ConfigError &) {
+                return false;
+            }
+        };
+        auto in_listed = [&](int64_t v) {
+            for (const vantorel::Span &s : l.spans)
+                if (v >= s.min && v <= s.max && (v - s.min) % s.step == 0) return true;
+            return false;
+        };
+        for (const vantorel::Span &s : l.spans) {
+            EXPECT_TRUE(taken(s.min)) << s.min;
+            EXPECT_TRUE(taken(s.max)) << s.max;
+            for (int64_t v : {s.min - 1, s.max + 1, s.min + 1})
+                if (!in_listed(v)) {
+                    EXPECT_FALSE(taken(v)) << v;
+                }
+        }
+    }
+    // Ports, lines, memory, bytes...; the NE2000's and the UART's port and
+    // line are emulated too.
+    EXPECT_GT(keys, 40);
+    EXPECT_EQ(emulated, 4);
+    // The keys of the whole machine are listed too.
+    for (const char *top : {"\n    description ", "\n    address_bits ", "\n    irq9_redirect "})
+        EXPECT_NE(vantorel::describe_models().find(top), std::string::npos) << top;
+}
+
 // The embedded default machine and every example machine file build.
 TEST(MachineFile, ShippedMachinesBuild) {
     {
@@ -620,13 +782,15 @@ TEST(MachineFile, ShippedMachinesBuild) {
         EXPECT_FALSE(m.boards().empty());
     }
     int files = 0;
-    for (auto &entry : std::filesystem::directory_iterator(VANTOREL_SOURCE_DIR "/machines")) {
-        if (entry.path().extension() != ".toml") continue;
-        SCOPED_TRACE(entry.path().string());
-        sim::Machine m;
-        EXPECT_NO_THROW(build_machine(vantorel::read_machine_file(entry.path().string()), m));
-        files++;
-    }
+    for (const char *dir :
+         {VANTOREL_SOURCE_DIR "/machines", VANTOREL_SOURCE_DIR "/tests/emulators"})
+        for (auto &entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".toml") continue;
+            SCOPED_TRACE(entry.path().string());
+            sim::Machine m;
+            EXPECT_NO_THROW(build_machine(vantorel::read_machine_file(entry.path().string()), m));
+            files++;
+        }
     EXPECT_GE(files, 2);
 }
 

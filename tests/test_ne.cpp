@@ -152,37 +152,26 @@ TEST(NeBoard, ResetPortHoldsTheControllerForAWhile) {
 TEST(NeBoard, RefusesWhatTheJumpersCannotSelect) {
     struct Case {
         const char *type;
-        const char *key;
+        const char *key; // null: taken
         int64_t port, irq;
     };
     const Case cases[] = {
-        {"ne1000", "irq", 0x300, 10}, {"ne1000", "irq", 0x300, 12}, {"ne2000", "irq", 0x300, 7},
-        {"ne2000", "irq", 0x300, 6},  {"ne2000", "port", 0x310, 3}, {"ne2000", "port", 0x100, 3},
+        {"ne1000", "irq", 0x300, 10},  {"ne1000", "irq", 0x300, 12},  {"ne2000", "irq", 0x300, 7},
+        {"ne2000", "irq", 0x300, 6},   {"ne2000", "port", 0x310, 3},  {"ne2000", "port", 0x100, 3},
+        {"ne1000", nullptr, 0x200, 2}, {"ne1000", nullptr, 0x3E0, 9}, {"ne1000", nullptr, 0x200, 3},
+        {"ne1000", nullptr, 0x200, 4}, {"ne1000", nullptr, 0x200, 5}, {"ne1000", nullptr, 0x200, 7},
     };
     for (const Case &c : cases) {
-        sim::DeviceConfig cfg("m.toml", 4, c.type);
-        cfg.set("port", c.port, 5);
-        cfg.set("irq", c.irq, 6);
-        cfg.set("mac", std::string("00:00:E8:1A:2B:3C"), 7);
-        cfg.set("signature", true, 8);
-        cfg.set("controller", std::string("dp8390"), 9);
-        try {
-            (*sim::find_model(c.type))(cfg);
-            ADD_FAILURE() << c.type << " " << c.key << " accepted";
-        } catch (const sim::ConfigError &e) {
-            std::string line = std::string("m.toml:") + (c.key[0] == 'i' ? "6" : "5");
-            EXPECT_NE(std::string(e.what()).find(line), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+        std::string msg = test::board_refusal(c.type, "port = " + std::to_string(c.port) +
+                                                          "\nirq = " + std::to_string(c.irq) +
+                                                          "\nmac = \"00:00:E8:1A:2B:3C\"\n");
+        if (!c.key) {
+            EXPECT_EQ(msg, "") << c.type << " " << c.irq;
+            continue;
         }
-    }
-    for (int irq : {2, 9, 3, 4, 5, 7}) {
-        sim::DeviceConfig cfg("m.toml", 4, "ne1000");
-        cfg.set("port", int64_t(0x200), 5);
-        cfg.set("irq", int64_t(irq), 6);
-        cfg.set("mac", std::string("00:00:E8:1A:2B:3C"), 7);
-        cfg.set("signature", false, 8);
-        cfg.set("controller", std::string("dp8390"), 9);
-        EXPECT_NO_THROW((*sim::find_model("ne1000"))(cfg)) << irq;
+        std::string where = std::string("m.toml:") + (c.key[0] == 'i' ? "4" : "3") + ": " + c.type +
+                            ": '" + c.key + "'";
+        EXPECT_EQ(msg.rfind(where, 0), 0u) << msg;
     }
 }
 

@@ -461,31 +461,21 @@ TEST_F(UartModel, LoopbackModemLines) {
 
 // The machine-file entry refuses what a serial card cannot be set to.
 TEST(UartFactory, RefusesWhatNoCardCanBeSetTo) {
-    const sim::ModelFactory *make = sim::find_model("uart");
-    ASSERT_NE(make, nullptr);
     auto entry = [](int64_t port, int64_t irq, const char *model) {
-        sim::DeviceConfig c("m.toml", 3, "uart");
-        c.set("port", port, 4);
-        c.set("irq", irq, 5);
-        c.set("model", std::string(model), 6);
-        c.set("loopback", true, 0);
-        return c;
+        return test::board_refusal("uart", "port = " + std::to_string(port) +
+                                               "\nirq = " + std::to_string(irq) + "\nmodel = \"" +
+                                               model + "\"\n");
     };
     for (int irq : {2, 3, 4, 5, 7, 9, 10, 11, 12, 15})
-        EXPECT_NO_THROW((*make)(entry(0x3F8, irq, "16550A"))) << irq;
+        EXPECT_EQ(entry(0x3F8, irq, "16550A"), "") << irq;
     for (int irq : {0, 1, 6, 8, 13, 14, 16})
-        EXPECT_THROW((*make)(entry(0x3F8, irq, "16550A")), sim::ConfigError) << irq;
+        EXPECT_NE(entry(0x3F8, irq, "16550A").find("m.toml:4: uart: 'irq'"), std::string::npos)
+            << irq;
     for (int64_t port : {0x3F8, 0x2E8, 0x100})
-        EXPECT_NO_THROW((*make)(entry(port, 4, "8250"))) << port;
+        EXPECT_EQ(entry(port, 4, "8250"), "") << port;
     for (int64_t port : {0x3F9, 0xF8, 0x400})
-        EXPECT_THROW((*make)(entry(port, 4, "8250")), sim::ConfigError) << port;
-    try {
-        (*make)(entry(0x3F8, 4, "16650"));
-        ADD_FAILURE() << "model 16650 accepted";
-    } catch (const sim::ConfigError &e) {
-        EXPECT_NE(std::string(e.what()).find("m.toml:6: uart: 'model'"), std::string::npos)
-            << e.what();
-    }
+        EXPECT_NE(entry(port, 4, "8250").find("m.toml:3: uart: 'port'"), std::string::npos) << port;
+    EXPECT_NE(entry(0x3F8, 4, "16650").find("m.toml:5: uart: 'model'"), std::string::npos);
 }
 
 } // namespace

@@ -212,26 +212,12 @@ struct Refused {
 class SmcRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(SmcRefused, NamesTheKey) {
-    sim::DeviceConfig c("m.toml", 4, "smc-ultra");
-    c.set("port", int64_t(0x240), 5);
-    c.set("irq", int64_t(10), 6);
-    c.set("mem", int64_t(0xD0000), 7);
-    c.set("pages", int64_t(32), 8);
-    c.set("mac", std::string("00:00:C0:1A:2B:3C"), 9);
-    c.set("pio", false, 10);
-    c.set("controller", std::string("dp8390"), 10);
-    c.set(GetParam().key, GetParam().value, 11);
-    const sim::ModelFactory *f = sim::find_model("smc-ultra");
-    ASSERT_NE(f, nullptr);
-    try {
-        (*f)(c);
-        FAIL() << "accepted";
-    } catch (const sim::ConfigError &e) {
-        EXPECT_NE(std::string(e.what()).find("m.toml:11: smc-ultra: '" +
-                                             std::string(GetParam().key) + "'"),
-                  std::string::npos)
-            << e.what();
-    }
+    const char keys[] =
+        "port = 0x240\nirq = 10\nmem = 0xD0000\npages = 32\nmac = \"00:00:C0:1A:2B:3C\"\n";
+    std::string msg =
+        test::board_refusal("smc-ultra", test::with_last(keys, GetParam().key, GetParam().value));
+    EXPECT_EQ(msg.rfind("m.toml:8: smc-ultra: '" + std::string(GetParam().key) + "'", 0), 0u)
+        << msg;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SmcRefused,

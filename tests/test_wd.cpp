@@ -147,22 +147,15 @@ TEST(WdBoard, RefusesWhatTheRegistersCannotExpress) {
         {"pdi8023", "mem", 3, 0xC2000, false}, {"pdi8023", "mem", 3, 0xE0000, false},
     };
     for (const Case &c : cases) {
-        sim::DeviceConfig cfg("m.toml", 4, c.type);
-        cfg.set("port", int64_t(0x280), 5);
-        cfg.set("irq", c.irq, 6);
-        cfg.set("mem", c.mem, 7);
-        cfg.set("mac", std::string("00:00:C0:1A:2B:3C"), 8);
-        cfg.set("old", c.old, 9);
-        cfg.set("model_code", int64_t(0x0A), 10);
-        cfg.set("slot", int64_t(16), 11);
-        cfg.set("controller", std::string("dp8390"), 12);
-        try {
-            (*sim::find_model(c.type))(cfg);
-            ADD_FAILURE() << c.type << " " << c.key << " accepted";
-        } catch (const sim::ConfigError &e) {
-            std::string where = std::string("m.toml:") + (c.key[0] == 'i' ? "6" : "7");
-            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
-        }
+        std::string msg = test::board_refusal(
+            c.type, "port = 0x280\nirq = " + std::to_string(c.irq) +
+                        "\nmem = " + std::to_string(c.mem) + "\nmac = \"00:00:C0:1A:2B:3C\"\n" +
+                        (std::string(c.type) == "wd8003"
+                             ? std::string("old = ") + (c.old ? "true" : "false") + "\n"
+                             : ""));
+        std::string where = std::string("m.toml:") + (c.key[0] == 'i' ? "4" : "5") + ": " + c.type +
+                            ": '" + c.key + "'";
+        EXPECT_EQ(msg.rfind(where, 0), 0u) << msg;
     }
 }
 

@@ -188,21 +188,12 @@ void El3c509::out16(uint16_t port, uint16_t value) {
     if (offset == kEepromCommandReg && (value & 0xC0) == 0x80) eeprom_data_ = eeprom_[value & 0x3F];
 }
 
+// The machine-file reader has checked the port and the line against the
+// card's settings.
 static const ModelRegistration el3c509_model("3c509", [](const DeviceConfig &c) {
-    int64_t port = c.integer("port"), irq = c.integer("irq");
-    if (port < 0x200 || port > 0x3F0 || port % 0x10)
-        c.fail("port", "must be a multiple of 0x10 from 0x200 to 0x3F0");
-    bool irq_ok = false;
-    for (int usable : {3, 5, 7, 9, 10, 11, 12, 15})
-        irq_ok |= irq == usable;
-    if (!irq_ok) c.fail("irq", "must be 3, 5, 7, 9, 10, 11, 12 or 15");
-    const std::string &m = c.string("media");
-    int media = m == "10baseT" ? El3c509::k10baseT
-                : m == "AUI"   ? El3c509::kAui
-                : m == "BNC"   ? El3c509::kBnc
-                               : -1;
-    if (media < 0) c.fail("media", "must be \"10baseT\", \"AUI\" or \"BNC\"");
-    return std::make_unique<El3c509>(uint16_t(port), int(irq), c.mac("mac"), media);
+    return std::make_unique<El3c509>(uint16_t(c.integer("port")), int(c.integer("irq")),
+                                     c.mac("mac"),
+                                     El3c509::kMediaCodes[c.choice("media", El3c509::kMediaNames)]);
 });
 
 } // namespace sim

@@ -43,6 +43,9 @@ class El3c509 : public Device {
   public:
     // Media interface codes, as kept in bits 14-15 of EEPROM word 8.
     enum Media { k10baseT = 0, kAui = 1, kBnc = 3 };
+    // The connectors as machine files name them, and their codes.
+    static constexpr const char *kMediaNames[] = {"10baseT", "AUI", "BNC"};
+    static constexpr Media kMediaCodes[] = {k10baseT, kAui, kBnc};
 
     El3c509(uint16_t port, int irq, const Mac &mac, int media);
     std::string describe() const override;

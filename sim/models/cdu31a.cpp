@@ -117,31 +117,16 @@ void Cdu31a::out8(uint16_t port, uint8_t v) {
     }
 }
 
+// The machine-file reader has checked the port, the lengths of the strings
+// and the configuration bytes.
 static const ModelRegistration cdu31a_model("cdu31a", [](const DeviceConfig &c) {
-    int64_t port = c.integer("port");
-    if (port < 0x100 || port > 0xFFFC || port % 4)
-        c.fail("port", "must be a multiple of 4 from 0x100 to 0xFFFC");
     Cdu31a::Identity id;
-    struct {
-        const char *key;
-        std::string *to;
-        size_t length;
-    } strings[] = {{"vendor", &id.vendor, Cdu31a::kVendorLength},
-                   {"product", &id.product, Cdu31a::kProductLength},
-                   {"revision", &id.revision, Cdu31a::kRevisionLength}};
-    for (auto &s : strings) {
-        *s.to = c.string(s.key);
-        if (s.to->size() > s.length)
-            c.fail(s.key, "must be at most " + std::to_string(s.length) + " characters");
-    }
-    uint8_t *bytes[] = {&id.config1, &id.config2};
-    const char *keys[] = {"config1", "config2"};
-    for (int i = 0; i < 2; i++) {
-        int64_t v = c.integer(keys[i]);
-        if (v < 0 || v > 0xFF) c.fail(keys[i], "must be a byte, 0 to 0xFF");
-        *bytes[i] = uint8_t(v);
-    }
-    return std::make_unique<Cdu31a>(uint16_t(port), id);
+    id.vendor = c.string("vendor");
+    id.product = c.string("product");
+    id.revision = c.string("revision");
+    id.config1 = uint8_t(c.integer("config1"));
+    id.config2 = uint8_t(c.integer("config2"));
+    return std::make_unique<Cdu31a>(uint16_t(c.integer("port")), id);
 });
 
 } // namespace sim

@@ -45,15 +45,8 @@ void Hercules::out_extra(uint16_t port, uint8_t v) {
 }
 
 static const ModelRegistration hercules_model("hercules", [](const DeviceConfig &c) {
-    const std::string &m = c.string("model");
-    Hercules::Model model = Hercules::Model::Hgc;
-    if (m == "plus")
-        model = Hercules::Model::Plus;
-    else if (m == "incolor")
-        model = Hercules::Model::InColor;
-    else if (m != "hgc")
-        c.fail("model", "must be \"hgc\", \"plus\" or \"incolor\"");
-    return std::make_unique<Hercules>(model, c.boolean("printer"));
+    return std::make_unique<Hercules>(Hercules::Model(c.choice("model", Hercules::kModelNames)),
+                                      c.boolean("printer"));
 });
 
 } // namespace sim

@@ -27,6 +27,8 @@ namespace sim {
 class Hercules : public Mda {
   public:
     enum class Model { Hgc, Plus, InColor };
+    // The cards' names, by Model, as machine files write them.
+    static constexpr const char *kModelNames[] = {"hgc", "plus", "incolor"};
     explicit Hercules(Model model, bool printer = true)
         : Mda(Crtc6845::Kind::Hitachi, 0x10000, 16000000, printer), model_(model) {}
     std::string describe() const override;

@@ -150,20 +150,12 @@ void HpPlus::update_irq() {
 
 static const ModelRegistration hp_plus_model("hp-plus", [](const DeviceConfig &c) {
     HpPlus::Settings s;
-    int64_t port = c.integer("port");
-    if (port < 0x200 || port > 0x3E0 || port % 0x20)
-        c.fail("port", "must be one of 0x200, 0x220, ... 0x3E0");
-    s.port = uint16_t(port);
+    // The machine-file reader has checked every value against the board's
+    // settings.
+    s.port = uint16_t(c.integer("port"));
     s.irq = int(c.integer("irq"));
-    if (!HpPlus::irq_ok(s.irq))
-        c.fail("irq", "the board can use IRQ 3, 4, 5, 7, 9 (2), 10, 11, 12 or 15");
-    int64_t mem = c.integer("mem");
-    if (!HpPlus::mem_ok(mem))
-        c.fail("mem", "must be 0 (programmed I/O) or a 4 KB multiple below 0x100000");
-    s.mem = uint32_t(mem);
-    int64_t id = c.integer("card_id");
-    if (id < 0 || id > 0xFFFF) c.fail("card_id", "must fit in 16 bits");
-    s.card_id = uint16_t(id);
+    s.mem = uint32_t(c.integer("mem"));
+    s.card_id = uint16_t(c.integer("card_id"));
     s.mac = c.mac("mac");
     s.bad_checksum = c.boolean("bad_checksum");
     s.chip = &Dp8390::configured_chip(c);

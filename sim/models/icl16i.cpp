@@ -7,7 +7,6 @@ namespace sim {
 namespace {
 constexpr uint16_t kPorts[8] = {0x260, 0x280, 0x2A0, 0x240, 0x340, 0x320, 0x380, 0x300};
 constexpr int kIrqs[4] = {9, 10, 5, 15};
-const char *const kMedia[5] = {"BNC", "DIX", "TP", "AUTO", "FROM_EPROM"};
 
 constexpr uint16_t kTxStatus = 0x00, kRxStatus = 0x01, kConfig0 = 0x06, kConfig1 = 0x07;
 constexpr uint16_t kEepromControl = 0x10, kEepromData = 0x11, kJumpers = 0x13;
@@ -91,17 +90,11 @@ void Icl16i::out8(uint16_t port, uint8_t value) {
     }
 }
 
+// The machine-file reader has checked the port and the line against the
+// bases and lines of the configuration register.
 static const ModelRegistration icl16i_model("icl16i", [](const DeviceConfig &c) {
-    int64_t port = c.integer("port"), irq = c.integer("irq");
-    if (port < 0 || port > 0xFFFF || Icl16i::port_index(int(port)) < 0)
-        c.fail("port", "must be one of 0x240, 0x260, 0x280, 0x2A0, 0x300, 0x320, 0x340, 0x380");
-    if (irq < 0 || irq > 15 || Icl16i::irq_index(int(irq)) < 0)
-        c.fail("irq", "must be 5, 9, 10 or 15");
-    int media = -1;
-    for (int i = 0; i < 5; i++)
-        if (c.string("media") == kMedia[i]) media = i;
-    if (media < 0) c.fail("media", "must be \"BNC\", \"DIX\", \"TP\", \"AUTO\" or \"FROM_EPROM\"");
-    return std::make_unique<Icl16i>(uint16_t(port), int(irq), c.mac("mac"), media);
+    return std::make_unique<Icl16i>(uint16_t(c.integer("port")), int(c.integer("irq")),
+                                    c.mac("mac"), c.choice("media", Icl16i::kMediaNames));
 });
 
 } // namespace sim

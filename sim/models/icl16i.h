@@ -26,8 +26,10 @@ namespace sim {
 
 class Icl16i : public Device {
   public:
-    // `media` is the interface index kept in EEPROM word 20 (0 BNC, 1 DIX,
-    // 2 TP, 3 AUTO, 4 FROM_EPROM). `reg6` and `reg7` are what the
+    // The media interfaces as machine files name them, by the index kept
+    // in EEPROM word 20.
+    static constexpr const char *kMediaNames[] = {"BNC", "DIX", "TP", "AUTO", "FROM_EPROM"};
+    // `media` is the interface index kept in EEPROM word 20. `reg6` and `reg7` are what the
     // controller shows at base+0x06 and base+0x07.
     Icl16i(uint16_t port, int irq, const Mac &mac, int media, uint8_t reg6 = 0xB6,
            uint8_t reg7 = 0xE0);

@@ -238,9 +238,8 @@ void Keyboard::update_irq() {
 }
 
 static const ModelRegistration keyboard_model("keyboard", [](const DeviceConfig &c) {
-    int64_t irq = c.integer("irq");
-    if (irq < 1 || irq > 15) c.fail("irq", "must be an interrupt line from 1 to 15");
-    return std::make_unique<Keyboard>(int(irq), c.boolean("echo"), c.boolean("echo_ack"));
+    return std::make_unique<Keyboard>(int(c.integer("irq")), c.boolean("echo"),
+                                      c.boolean("echo_ack"));
 });
 
 } // namespace sim

@@ -32,21 +32,6 @@ std::string Ne2000::describe() const {
     return buf;
 }
 
-bool Ne2000::irq_selectable(Model model, int irq) {
-    // The NE2000 reaches the lines of the 16-bit connector too; the 8-bit
-    // NE1000 only lines 2-7, and its line 2 is the AT's IRQ 9.
-    static const int ne2000[] = {2, 9, 3, 4, 5, 10, 11, 12, 15};
-    static const int ne1000[] = {2, 9, 3, 4, 5, 7};
-    if (model == Model::Ne2000) {
-        for (int i : ne2000)
-            if (i == irq) return true;
-    } else {
-        for (int i : ne1000)
-            if (i == irq) return true;
-    }
-    return false;
-}
-
 void Ne2000::reset() {
     if (reset_event_) machine().clock().cancel(reset_event_);
     reset_event_ = 0;
@@ -120,17 +105,12 @@ void Ne2000::out16(uint16_t, uint16_t value) {
     nic_.dma_write16(value);
 }
 
+// The machine-file reader has checked the port and the line against the
+// board's jumpers (or an emulator's NE2000).
 static std::unique_ptr<Device> make_ne(Ne2000::Model model, const DeviceConfig &c) {
-    int64_t port = c.integer("port");
-    if (port < 0x200 || port > 0x3E0 || port % 0x20)
-        c.fail("port", "must be a multiple of 0x20 from 0x200 to 0x3E0");
-    int64_t irq = c.integer("irq");
-    if (!Ne2000::irq_selectable(model, int(irq)))
-        c.fail("irq", model == Ne2000::Model::Ne2000
-                          ? "the board can be jumpered to IRQ 2/9, 3, 4, 5, 10, 11, 12 or 15"
-                          : "the board can be jumpered to IRQ 2/9, 3, 4, 5 or 7");
-    return std::make_unique<Ne2000>(model, uint16_t(port), int(irq), c.mac("mac"),
-                                    c.boolean("signature"), Dp8390::configured_chip(c));
+    return std::make_unique<Ne2000>(model, uint16_t(c.integer("port")), int(c.integer("irq")),
+                                    c.mac("mac"), c.boolean("signature"),
+                                    Dp8390::configured_chip(c));
 }
 
 static const ModelRegistration ne1000_model("ne1000", [](const DeviceConfig &c) {

@@ -50,9 +50,6 @@ class Ne2000 : public Device {
     void out16(uint16_t port, uint16_t value) override;
     void reset() override;
 
-    // Whether the jumpers of a board of this model can select the line.
-    static bool irq_selectable(Model model, int irq);
-
     const Dp8390 &controller() const { return nic_; }
     static constexpr Time kResetPulse = 1500 * kMicrosecond;
 

@@ -177,21 +177,12 @@ void SmcUltra::mem_write(uint32_t addr, uint8_t v) {
 static std::unique_ptr<Device> make_smc(const DeviceConfig &c, bool etherez) {
     SmcUltra::Settings s;
     s.etherez = etherez;
-    int64_t port = c.integer("port");
-    if (port < 0x200 || port > 0x3E0 || port % 0x20)
-        c.fail("port", "must be one of 0x200, 0x220, ... 0x3E0");
-    s.port = uint16_t(port);
+    // The machine-file reader has checked every value against the board's
+    // settings.
+    s.port = uint16_t(c.integer("port"));
     s.irq = int(c.integer("irq"));
-    if (SmcUltra::irq_config(s.irq) < 0)
-        c.fail("irq", "the board can use IRQ 3, 5, 7, 9, 10, 11 or 15 (0 for none)");
     s.pages = int(c.integer("pages"));
-    if (s.pages != 32 && s.pages != 64 && s.pages != 128 && s.pages != 255)
-        c.fail("pages", "must be 32, 64, 128 or 255");
-    int64_t mem = c.integer("mem");
-    if (mem < 0 || mem > 0xFFFFFF || SmcUltra::mem_config(uint32_t(mem), s.pages) < 0)
-        c.fail("mem", "must be at 8 KB steps in 0xC0000-0xDE000, 0xE0000-0xFE000, "
-                      "0xFC0000-0xFDE000 or 0xFE0000-0xFFE000");
-    s.mem = uint32_t(mem);
+    s.mem = uint32_t(c.integer("mem"));
     s.mac = c.mac("mac");
     s.pio = c.boolean("pio");
     s.chip = &Dp8390::configured_chip(c);

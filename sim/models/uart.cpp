@@ -33,9 +33,8 @@ constexpr size_t kTrigger[4] = {1, 4, 8, 14};
 } // namespace
 
 std::string Uart::describe() const {
-    static const char *const names[] = {"8250", "16450", "16550", "16550A"};
     char buf[40];
-    std::snprintf(buf, sizeof buf, "uart %s at 0x%X", names[int(model_)], port_);
+    std::snprintf(buf, sizeof buf, "uart %s at 0x%X", kModelNames[int(model_)], port_);
     return buf;
 }
 
@@ -304,34 +303,12 @@ void Uart::cancel(uint64_t &event) {
     event = 0;
 }
 
-// The jumper choices of PC serial cards: the COM lines 4 and 3, and the
-// other free lines of 8-bit (2/9, 5, 7) and 16-bit cards (10, 11, 12, 15).
-static bool serial_card_irq(int64_t irq) {
-    for (int ok : {2, 3, 4, 5, 7, 9, 10, 11, 12, 15})
-        if (irq == ok) return true;
-    return false;
-}
-
+// The machine-file reader has checked the port, the line and the chip's
+// name against what a serial card (or an emulator's) can be set to.
 static const ModelRegistration uart_model("uart", [](const DeviceConfig &c) {
-    int64_t port = c.integer("port");
-    if (port < 0x100 || port > 0x3F8 || port % 8)
-        c.fail("port", "a serial card decodes eight ports at a multiple of 8 from 0x100 to 0x3F8");
-    int64_t irq = c.integer("irq");
-    if (!serial_card_irq(irq))
-        c.fail("irq", "a serial card is jumpered to IRQ 2/9, 3, 4, 5, 7, 10, 11, 12 or 15");
-    const std::string &name = c.string("model");
-    Uart::Model model;
-    if (name == "8250")
-        model = Uart::Model::U8250;
-    else if (name == "16450")
-        model = Uart::Model::U16450;
-    else if (name == "16550")
-        model = Uart::Model::U16550;
-    else if (name == "16550A")
-        model = Uart::Model::U16550A;
-    else
-        c.fail("model", "must be \"8250\", \"16450\", \"16550\" or \"16550A\"");
-    return std::make_unique<Uart>(uint16_t(port), int(irq), model, c.boolean("loopback"));
+    return std::make_unique<Uart>(uint16_t(c.integer("port")), int(c.integer("irq")),
+                                  Uart::Model(c.choice("model", Uart::kModelNames)),
+                                  c.boolean("loopback"));
 });
 
 } // namespace sim

@@ -28,6 +28,8 @@ namespace sim {
 class Uart : public Device {
   public:
     enum class Model { U8250, U16450, U16550, U16550A };
+    // The chips' names, by Model, as machine files write them.
+    static constexpr const char *kModelNames[] = {"8250", "16450", "16550", "16550A"};
 
     // `loopback_echo` false: a chip whose loopback mode does not connect
     // the modem control outputs to the modem status inputs.

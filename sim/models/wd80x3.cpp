@@ -41,39 +41,24 @@ bool is_old(const Wd80x3::Config &c) {
 }
 } // namespace
 
+// The machine-file reader checks each key against the settings of the
+// board type; what depends on two keys is checked here: the old WD8003's
+// jumpers against the newer one's registers, and the memory of a WD8013
+// in an 8-bit slot.
 std::optional<Wd80x3::Refusal> Wd80x3::check(const Config &c) {
-    if (c.port < 0x200 || c.port > 0x3E0 || c.port % 0x20)
-        return Refusal{"port", "must be a multiple of 0x20 from 0x200 to 0x3E0"};
-    switch (c.model) {
-    case Model::Wd8003:
+    if (c.model == Model::Wd8003) {
         if (c.old) {
             if (c.irq != 9 && (c.irq < 2 || c.irq > 7))
                 return Refusal{"irq", "the old WD8003 can be jumpered to IRQ 2/9 and 3 to 7"};
             if (c.mem != 0xD0000)
                 return Refusal{"mem", "the old WD8003's shared memory is fixed at 0xD0000"};
-        } else {
-            if (wd_irq_index(c.irq, 4) < 0)
-                return Refusal{"irq", "the WD8003 can be set to IRQ 2/9, 3, 5 or 7"};
-            if (c.mem < 0x80000 || c.mem > 0xFE000 || c.mem % 0x2000)
-                return Refusal{"mem", "must be a multiple of 0x2000 from 0x80000 to 0xFE000"};
+        } else if (wd_irq_index(c.irq, 4) < 0) {
+            return Refusal{"irq", "the WD8003 can be set to IRQ 2/9, 3, 5 or 7"};
         }
-        break;
-    case Model::Wd8013:
-        if (wd_irq_index(c.irq, 8) < 0)
-            return Refusal{"irq", "the WD8013 can be set to IRQ 2/9, 3, 4, 5, 7, 10, 11 or 15"};
-        if (c.mem > 0xFFE000 || c.mem % 0x2000)
-            return Refusal{"mem", "must be a multiple of 0x2000 below 16 MB"};
-        // Address lines 20-23 are on the 16-bit connector.
-        if (c.slot == 8 && c.mem >= 0x100000)
-            return Refusal{"mem", "in an 8-bit slot the board's memory must be below 1 MB"};
-        break;
-    case Model::Pdi8023:
-        if (pdi_irq_bits(c.irq) < 0)
-            return Refusal{"irq", "the PDI8023 can be set to IRQ 1 to 7, 9 (as 2) or 10"};
-        if (c.mem < 0xC0000 || c.mem > 0xDC000 || c.mem % 0x4000)
-            return Refusal{"mem", "must be a multiple of 0x4000 from 0xC0000 to 0xDC000"};
-        break;
     }
+    // Address lines 20-23 are on the 16-bit connector.
+    if (c.model == Model::Wd8013 && c.slot == 8 && c.mem >= 0x100000)
+        return Refusal{"mem", "in an 8-bit slot the board's memory must be below 1 MB"};
     return std::nullopt;
 }
 
@@ -208,26 +193,16 @@ void Wd80x3::mem_write(uint32_t addr, uint8_t value) {
 
 static std::unique_ptr<Device> make_wd(Wd80x3::Model model, const DeviceConfig &c) {
     Wd80x3::Config cfg{model, 0, 0, 0, {}, false, 0x0A};
-    int64_t port = c.integer("port"), irq = c.integer("irq"), mem = c.integer("mem");
-    if (port < 0 || port > 0xFFFF) c.fail("port", "must be an I/O port");
-    if (irq < 0 || irq > 15) c.fail("irq", "must be an IRQ line from 0 to 15");
-    if (mem < 0 || mem > 0xFFFFFF) c.fail("mem", "must be a physical address below 16 MB");
-    cfg.port = uint16_t(port);
-    cfg.irq = int(irq);
-    cfg.mem = uint32_t(mem);
+    // The machine-file reader has checked each value against the board's
+    // settings; what depends on more than one key is checked below.
+    cfg.port = uint16_t(c.integer("port"));
+    cfg.irq = int(c.integer("irq"));
+    cfg.mem = uint32_t(c.integer("mem"));
     cfg.mac = c.mac("mac");
     if (model == Wd80x3::Model::Wd8003) cfg.old = c.boolean("old");
-    if (model == Wd80x3::Model::Wd8013) {
-        int64_t slot = c.integer("slot");
-        if (slot != 8 && slot != 16) c.fail("slot", "must be 8 or 16");
-        cfg.slot = int(slot);
-    }
+    if (model == Wd80x3::Model::Wd8013) cfg.slot = int(c.integer("slot"));
     cfg.chip = &Dp8390::configured_chip(c);
-    if (model == Wd80x3::Model::Pdi8023) {
-        int64_t code = c.integer("model_code");
-        if (code < 0 || code > 0xFF) c.fail("model_code", "must be a byte");
-        cfg.model_code = uint8_t(code);
-    }
+    if (model == Wd80x3::Model::Pdi8023) cfg.model_code = uint8_t(c.integer("model_code"));
     if (auto refusal = Wd80x3::check(cfg)) c.fail(refusal->key, refusal->what);
     return std::make_unique<Wd80x3>(cfg);
 }

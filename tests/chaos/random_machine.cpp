@@ -73,10 +73,11 @@ std::string value_for(const std::string &type, const vantorel::KeySpec &k, Rng &
     if (k.name == "mem")
         return hex(type == "hp-plus" && rng.one_in(2) ? 0 : 0xC0000 + 0x2000 * rng.below(24));
     switch (k.kind) {
-    case Kind::Integer:
-        if (!k.values.empty())
-            return std::to_string(k.values[rng.below(unsigned(k.values.size()))]);
-        return std::to_string(k.min + int64_t(rng.next() % uint64_t(k.max - k.min + 1)));
+    case Kind::Integer: {
+        const vantorel::Span &s = k.range.spans[rng.below(unsigned(k.range.spans.size()))];
+        return std::to_string(
+            s.min + s.step * int64_t(rng.next() % uint64_t((s.max - s.min) / s.step + 1)));
+    }
     case Kind::Boolean:
         return rng.one_in(2) ? "true" : "false";
     case Kind::Mac:

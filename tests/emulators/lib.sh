@@ -145,7 +145,8 @@ check_machine_restored() {
 prepare_qemu() {
     machine=$1 work=$2 host=$3
     [ -x "$host" ] || fail "no host program $host"
-    qemu_command=$("$host" --emulator qemu --machine "$machine") ||
+    # The floppy is the one qemu_boot puts into WORK.
+    qemu_command=$(VANTOREL_IMG=vantorel.img "$host" --emulator qemu --machine "$machine") ||
         fail "$machine cannot be built in QEMU"
     rm -rf "$work"
     mkdir -p "$work"
@@ -163,7 +164,7 @@ qemu_boot() {
         cd "$work" || exit 1
         # The command line is shell-quoted; the further arguments follow it.
         eval "set -- $qemu_command \"\$@\""
-        exec timeout -k 5 60 "$@" -display none -no-reboot
+        exec timeout -k 5 60 "$@" -no-reboot
     )
 }
 
@@ -338,7 +339,7 @@ run_bochs() {
     command -v script >/dev/null 2>&1 || fail "script(1) is not installed (apt-get install bsdutils)"
     rm -rf "$work"
     mkdir -p "$work"
-    "$host" --emulator bochs --machine "$machine" >"$work/bochsrc" ||
+    VANTOREL_IMG=vantorel.img "$host" --emulator bochs --machine "$machine" >"$work/bochsrc" ||
         fail "$machine cannot be built in Bochs"
     case $image in /*) ;; *) image=$(pwd)/$image ;; esac
     ln -sf "$image" "$work/vantorel.img"

@@ -35,6 +35,15 @@ done
 grep -q '^PC Parallel port     port=0x378;IRQ=7;Mode=IRQ;$' "$work/census.txt" ||
     fail "the installed vantorel's census lacks the parallel port"
 
+# The QEMU command of the installed program names the installed floppy,
+# wherever it is run from.
+command=$(cd / && env -u VANTOREL_IMG "$root/bin/vantorel" --emulator qemu \
+    -m "$root/share/vantorel/machines/qemu-ne300.toml") || fail "the installed --emulator qemu failed"
+case $command in
+*" -drive file=$root/share/vantorel/vantorel.img,"*) ;;
+*) fail "the QEMU command does not name the installed floppy: $command" ;;
+esac
+
 if command -v man >/dev/null 2>&1; then
     MANWIDTH=80 man -l "$root/share/man/man1/vantorel.1.gz" 2>"$work/man.err" >"$work/man.txt" </dev/null ||
         fail "man -l failed: $(cat "$work/man.err")"
