@@ -23,6 +23,17 @@ struct SzpTable {
 };
 constexpr SzpTable kSzp;
 
+// The prefix bytes (F1h is one on the 8086's decoder only).
+struct PrefixTable {
+    bool p[256];
+    constexpr PrefixTable() : p() {
+        for (int b : {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF1, 0xF2, 0xF3})
+            p[b] = true;
+    }
+    bool operator[](uint8_t b) const { return p[b]; }
+};
+constexpr PrefixTable kPrefix;
+
 constexpr uint16_t kArith = kCF | kPF | kAF | kZF | kSF | kOF;
 // Where call_handler's return lands: addresses in the BIOS segment that no
 // code uses, one per nesting level.
@@ -110,21 +121,16 @@ void Cpu8086::host_jump(uint16_t seg, uint16_t off) {
 
 // A word at offset 0FFFFh: the 8086 takes its high byte from offset 0 of
 // the same segment; the 80286 raises interrupt 13.
-uint16_t Cpu8086::rd16(int seg, uint16_t off) {
+uint16_t Cpu8086::rd16_slow(int seg, uint16_t off) {
     if (off == 0xFFFF) {
         if (is286()) fault(13);
         return uint16_t(rd8(seg, 0xFFFF) | rd8(seg, 0) << 8);
     }
     uint32_t a = lin(seg, off);
-    uint8_t *p = pages_[a >> CpuBus::kPageBits];
-    if (p && (a & kPageMask) != kPageMask) {
-        uint32_t o = a & kPageMask;
-        return uint16_t(p[o] | p[o + 1] << 8);
-    }
     return uint16_t(rd8(a) | rd8((a + 1) & amask_) << 8);
 }
 
-void Cpu8086::wr16(int seg, uint16_t off, uint16_t v) {
+void Cpu8086::wr16_slow(int seg, uint16_t off, uint16_t v) {
     if (off == 0xFFFF) {
         if (is286()) fault(13);
         wr8(seg, 0xFFFF, uint8_t(v));
@@ -132,20 +138,13 @@ void Cpu8086::wr16(int seg, uint16_t off, uint16_t v) {
         return;
     }
     uint32_t a = lin(seg, off);
-    uint8_t *p = pages_[a >> CpuBus::kPageBits];
-    if (p && (a & kPageMask) != kPageMask) {
-        uint32_t o = a & kPageMask;
-        p[o] = uint8_t(v);
-        p[o + 1] = uint8_t(v >> 8);
-        return;
-    }
     wr8(a, uint8_t(v));
     wr8((a + 1) & amask_, uint8_t(v >> 8));
 }
 
 // --- ModR/M --------------------------------------------------------------------
 
-void Cpu8086::decode_modrm() {
+[[gnu::always_inline]] inline void Cpu8086::decode_modrm() {
     modrm_ = fetch8();
     mod_ = modrm_ >> 6;
     reg_ = (modrm_ >> 3) & 7;
@@ -196,19 +195,19 @@ void Cpu8086::decode_modrm() {
     ea286_ = (mod_ != 0 && rm_ < 4) ? 1 : 0; // base + index + displacement
 }
 
-uint8_t Cpu8086::rm8() {
+[[gnu::always_inline]] inline uint8_t Cpu8086::rm8() {
     return mod_ == 3 ? reg8(rm_) : rd8(ea_seg_, ea_off_);
 }
-uint16_t Cpu8086::rm16() {
+[[gnu::always_inline]] inline uint16_t Cpu8086::rm16() {
     return mod_ == 3 ? r_.r[rm_] : rd16(ea_seg_, ea_off_);
 }
-void Cpu8086::set_rm8(uint8_t v) {
+[[gnu::always_inline]] inline void Cpu8086::set_rm8(uint8_t v) {
     if (mod_ == 3)
         reg8(rm_) = v;
     else
         wr8(ea_seg_, ea_off_, v);
 }
-void Cpu8086::set_rm16(uint16_t v) {
+[[gnu::always_inline]] inline void Cpu8086::set_rm16(uint16_t v) {
     if (mod_ == 3)
         r_.r[rm_] = v;
     else
@@ -217,10 +216,10 @@ void Cpu8086::set_rm16(uint16_t v) {
 
 // --- flags -----------------------------------------------------------------------
 
-void Cpu8086::szp8(uint8_t v) {
+[[gnu::always_inline]] inline void Cpu8086::szp8(uint8_t v) {
     r_.flags = uint16_t((r_.flags & ~(kSF | kZF | kPF)) | kSzp.f[v]);
 }
-void Cpu8086::szp16(uint16_t v) {
+[[gnu::always_inline]] inline void Cpu8086::szp16(uint16_t v) {
     uint16_t f = kSzp.f[v & 0xFF] & kPF;
     if (v == 0) f |= kZF;
     if (v & 0x8000) f |= kSF;
@@ -230,7 +229,7 @@ void Cpu8086::szp16(uint16_t v) {
 namespace {
 // The eight ALU operations in encoding order: ADD OR ADC SBB AND SUB XOR
 // CMP. Returns the result; `f` gets the new arithmetic flags.
-template <class T> T alu(int op, T a, T b, bool carry, uint16_t &f) {
+template <class T> [[gnu::always_inline]] inline T alu(int op, T a, T b, bool carry, uint16_t &f) {
     constexpr unsigned sign = sizeof(T) == 1 ? 0x80 : 0x8000;
     constexpr unsigned mask = sizeof(T) == 1 ? 0xFF : 0xFFFF;
     unsigned r;
@@ -273,14 +272,14 @@ template <class T> T alu(int op, T a, T b, bool carry, uint16_t &f) {
 }
 } // namespace
 
-uint8_t Cpu8086::alu8(int op, uint8_t a, uint8_t b) {
+[[gnu::always_inline]] inline uint8_t Cpu8086::alu8(int op, uint8_t a, uint8_t b) {
     uint16_t f;
     uint8_t r = alu<uint8_t>(op, a, b, cf(), f);
     r_.flags = uint16_t((r_.flags & ~kArith) | f);
     return r;
 }
 
-uint16_t Cpu8086::alu16(int op, uint16_t a, uint16_t b) {
+[[gnu::always_inline]] inline uint16_t Cpu8086::alu16(int op, uint16_t a, uint16_t b) {
     uint16_t f;
     uint16_t r = alu<uint16_t>(op, a, b, cf(), f);
     r_.flags = uint16_t((r_.flags & ~kArith) | f);
@@ -296,7 +295,7 @@ uint8_t Cpu8086::inc8(uint8_t v, int d) {
     return r;
 }
 
-uint16_t Cpu8086::inc16(uint16_t v, int d) {
+[[gnu::always_inline]] inline uint16_t Cpu8086::inc16(uint16_t v, int d) {
     uint16_t r = uint16_t(v + d);
     szp16(r);
     setf(kOF, d > 0 ? r == 0x8000 : r == 0x7FFF);
@@ -383,7 +382,7 @@ uint16_t Cpu8086::shift(int op, uint16_t v, unsigned count, bool word) {
     return uint16_t(r);
 }
 
-bool Cpu8086::condition(int cc) const {
+[[gnu::always_inline]] inline bool Cpu8086::condition(int cc) const {
     uint16_t f = r_.flags;
     bool r;
     switch (cc >> 1) {
@@ -597,12 +596,15 @@ void Cpu8086::undefined() {
 
 // --- one instruction ----------------------------------------------------------------------
 
-void Cpu8086::step() {
+[[gnu::always_inline]] inline void Cpu8086::step() {
     start_cs_ = r_.seg[CS];
     start_ip_ = r_.ip;
     start_sp_ = r_.r[SP];
     uint32_t a = lin(CS, r_.ip);
-    if (!code_direct_[a >> CpuBus::kPageBits]) {
+    uint32_t pg = a >> CpuBus::kPageBits;
+    slow_fetched_ = 0;
+    if (!code_direct_[pg]) {
+        fp_ = nullptr;
         if (depth_ && start_cs_ == kReturnSeg && start_ip_ >= kReturnOff) {
             // call_handler's return address: run_loop stops here.
             limit_ = 0;
@@ -618,6 +620,10 @@ void Cpu8086::step() {
             limit_ = 0;
             return;
         }
+    } else {
+        // The longest instruction, eight prefixes aside, is six bytes.
+        bool inside = (a & kPageMask) <= kPageMask - 16 && r_.ip <= 0xFFF0;
+        fp_ = fp_begin_ = inside ? pages_[pg] + (a & kPageMask) : nullptr;
     }
     bool add_m = m_pending_;
     m_pending_ = false;
@@ -625,10 +631,22 @@ void Cpu8086::step() {
     seg_override_ = -1;
     rep_ = 0;
     ea86_ = ea286_ = 0;
-    fetched_ = 0;
-    uint8_t op;
+    uint8_t op = fetch8();
+    if (kPrefix[op]) op = prefixes(op);
+    execute(op);
+    instructions_++;
+    // The 80286's "+m": a control transfer costs one clock per byte of the
+    // instruction it transfers to.
+    if (add_m && is286()) clocks_ += fetched();
+    if (trap && stop_ == Stop::None) {
+        clk_r(model_ == CpuModel::i8088 ? 72 : 52, 23);
+        enter_interrupt(1);
+    }
+}
+
+// Takes the prefixes from `op` on; returns the opcode.
+uint8_t Cpu8086::prefixes(uint8_t op) {
     for (;;) {
-        op = fetch8();
         switch (op) {
         case 0x26:
         case 0x2E:
@@ -636,31 +654,26 @@ void Cpu8086::step() {
         case 0x3E:
             seg_override_ = (op >> 3) & 3;
             clk_r(2, 0);
-            continue;
+            break;
         case 0xF0:
             clk_r(2, 0);
-            continue;
+            break;
         case 0xF1: // LOCK on the 8086's decoder
-            if (!is286() && !strict_) {
-                clk_r(2, 0);
-                continue;
-            }
+            if (is286() || strict_) return op;
+            clk_r(2, 0);
             break;
         case 0xF2:
         case 0xF3:
             rep_ = op;
-            continue;
+            break;
+        default:
+            return op;
         }
-        break;
-    }
-    execute(op);
-    instructions_++;
-    // The 80286's "+m": a control transfer costs one clock per byte of the
-    // instruction it transfers to.
-    if (add_m && is286()) clocks_ += fetched_;
-    if (trap && stop_ == Stop::None) {
-        clk_r(model_ == CpuModel::i8088 ? 72 : 52, 23);
-        enter_interrupt(1);
+        if (fp_ && fp_ - fp_begin_ >= 8) { // many prefixes: byte by byte from here
+            slow_fetched_ = unsigned(fp_ - fp_begin_);
+            fp_ = nullptr;
+        }
+        op = fetch8();
     }
 }
 

@@ -235,14 +235,37 @@ class Cpu8086 {
     }
     uint8_t rd8(int seg, uint16_t off) { return rd8(lin(seg, off)); }
     void wr8(int seg, uint16_t off, uint8_t v) { wr8(lin(seg, off), v); }
-    uint16_t rd16(int seg, uint16_t off);
-    void wr16(int seg, uint16_t off, uint16_t v);
+    uint16_t rd16(int seg, uint16_t off) {
+        uint32_t a = lin(seg, off);
+        uint8_t *p = pages_[a >> CpuBus::kPageBits];
+        uint32_t o = a & kPageMask;
+        if (p && o != kPageMask && off != 0xFFFF) return uint16_t(p[o] | p[o + 1] << 8);
+        return rd16_slow(seg, off);
+    }
+    void wr16(int seg, uint16_t off, uint16_t v) {
+        uint32_t a = lin(seg, off);
+        uint8_t *p = pages_[a >> CpuBus::kPageBits];
+        uint32_t o = a & kPageMask;
+        if (p && o != kPageMask && off != 0xFFFF) {
+            p[o] = uint8_t(v);
+            p[o + 1] = uint8_t(v >> 8);
+            return;
+        }
+        wr16_slow(seg, off, v);
+    }
+    uint16_t rd16_slow(int seg, uint16_t off);
+    void wr16_slow(int seg, uint16_t off, uint16_t v);
 
     // --- instruction stream ---------------------------------------------
+    // Within a page of RAM the instruction's bytes are read through a
+    // pointer (fp_); elsewhere byte by byte through the page table.
     uint8_t fetch8() {
-        fetched_++;
-        return rd8(lin(CS, r_.ip++));
+        r_.ip++;
+        if (fp_) return *fp_++;
+        slow_fetched_++;
+        return rd8(lin(CS, uint16_t(r_.ip - 1)));
     }
+    unsigned fetched() const { return unsigned((fp_ ? fp_ - fp_begin_ : 0) + slow_fetched_); }
     uint16_t fetch16() {
         uint16_t lo = fetch8();
         return uint16_t(lo | fetch8() << 8);
@@ -290,6 +313,7 @@ class Cpu8086 {
 
     // --- instructions -------------------------------------------------------
     void step();
+    uint8_t prefixes(uint8_t op);
     void execute(uint8_t op);
     void group_80(uint8_t op);
     void group_shift(uint8_t op);
@@ -351,7 +375,8 @@ class Cpu8086 {
     bool halted_ = false;
     int depth_ = 0; // call_handler nesting
     bool host_jumped_ = false;
-    unsigned fetched_ = 0; // bytes of the instruction fetched so far
+    const uint8_t *fp_ = nullptr, *fp_begin_ = nullptr;
+    unsigned slow_fetched_ = 0;
     Stop stop_ = Stop::None;
     std::string message_;
 };
