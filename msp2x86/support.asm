@@ -49,14 +49,49 @@ __mspabi_mpyl:
     pop si
     ret
 
+; unsigned __mspabi_divu(unsigned n, unsigned d): BX = BX / DX; 0xffff for
+; a zero divisor (no interrupt 0). Clobbers AX, DX, flags.
+    global __mspabi_divu
+__mspabi_divu:
+    mov ax, bx
+    mov bx, 0ffffh
+    test dx, dx
+    jz .zero
+    mov bx, dx
+    xor dx, dx
+    div bx
+    mov bx, ax
+.zero:
+    ret
+
 ; unsigned long __mspabi_divul(unsigned long n, unsigned long d):
-; BX:DX = BX:DX / CX:[msp_r15]. A divisor below 65536 takes the 8086's
-; division twice (high word, then the remainder with the low word); any
-; other, by shift and subtract. Division by zero gives 0xffffffff, as the
-; shift-and-subtract loop does, and raises no interrupt 0.
-; Clobbers AX, CX, BP, flags.
-    global __mspabi_divul
+; BX:DX = BX:DX / CX:[msp_r15];
+; unsigned long __mspabi_remul(unsigned long n, unsigned long d):
+; BX:DX = BX:DX % CX:[msp_r15]. Both clobber AX, CX, BP, flags.
+    global __mspabi_divul, __mspabi_remul
 __mspabi_divul:
+    push si
+    push di
+    call divide32
+    pop di
+    pop si
+    ret
+__mspabi_remul:
+    push si
+    push di
+    call divide32
+    mov bx, si
+    mov dx, di
+    pop di
+    pop si
+    ret
+
+; DX:BX / AX:CX (AX loaded here from msp_r15): quotient in DX:BX, remainder
+; in DI:SI. A divisor below 65536 takes the 8086's division twice (high
+; word, then the remainder with the low word); any other, shift and
+; subtract. A zero divisor gives the quotient 0xffffffff and the dividend
+; as remainder, as shift and subtract does, and raises no interrupt 0.
+divide32:
     mov ax, [msp_r15]
     test ax, ax
     jnz .long_divisor
@@ -68,13 +103,13 @@ __mspabi_divul:
     mov ax, bx
     div cx
     mov bx, ax
+    mov si, dx
+    xor di, di
     mov dx, bp
     ret
 .long_divisor:
     ; DX:BX shifts left into the remainder DI:SI bit by bit and becomes the
-    ; quotient; AX:CX is the divisor.
-    push si
-    push di
+    ; quotient
     xor si, si
     xor di, di
     mov bp, 32
@@ -96,8 +131,6 @@ __mspabi_divul:
 .next:
     dec bp
     jnz .bit
-    pop di
-    pop si
     ret
 
 ; AX = the msp430 status word (C bit 0, Z bit 1, N bit 2, V bit 8) that the
@@ -149,3 +182,5 @@ sr_rest:
     pop bx
     popf
     ret
+
+    section .note.GNU-stack noalloc noexec nowrite progbits
