@@ -313,7 +313,13 @@ bool inc_form(const Insn &in, int live_out) {
     if (in.byte) return false;
     if (!(imm_is(in.ops[0], 1) || imm_is(in.ops[0], 2))) return false;
     if (live_out & FC) return false;
-    if (imm_is(in.ops[0], 2) && (live_out & FV)) return false;
+    if (imm_is(in.ops[0], 2)) {
+        // two steps are shorter than one add only on an 8086 register
+        const Operand &d = in.ops[1];
+        bool x86_reg = d.mode == REG && (d.reg == 1 || d.reg == 9 || d.reg == 10 || d.reg >= 12) &&
+                       d.reg <= 14;
+        if ((live_out & FV) || !x86_reg) return false;
+    }
     return true;
 }
 
@@ -841,6 +847,16 @@ void Translator::emit_two(const Item &it, const std::string &x86op, bool writes,
             wrote_reg(d.msp_reg);
             return;
         } else {
+            if (op == "mov" && byte && d.k == Loc::M && d.msp_reg >= 0) {
+                // a memory-resident register: the byte and its cleared high
+                // byte in one word store
+                if (stext != "al") e("mov al, " + stext);
+                e("mov ah, 0");
+                e("mov " + text(d, false) + ", ax");
+                if (keep_flags) e("popf");
+                wrote_reg(d.msp_reg);
+                return;
+            }
             e(op + " " + dt + ", " + stext);
         }
         if (writes && byte && d.msp_reg >= 0) {
