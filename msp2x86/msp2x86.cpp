@@ -442,7 +442,16 @@ class Translator {
     const Item *cur = nullptr;
     size_t cur_index = 0;
 
-    void e(const std::string &s) { out.push_back("    " + s); }
+    void e(const std::string &s) {
+        // AX already holds what the instruction just before stored from it
+        if (s.rfind("mov ax, ", 0) == 0) {
+            size_t i = out.size();
+            while (i > 0 && out[i - 1].rfind("    ;", 0) == 0)
+                --i;
+            if (i > 0 && out[i - 1] == "    mov " + s.substr(8) + ", ax") return;
+        }
+        out.push_back("    " + s);
+    }
     [[noreturn]] void fail(const std::string &why) { refuse(cur->line, cur->text, why); }
     std::string x(const std::string &v) { return expr(v, cur->line, cur->text); }
 
@@ -839,9 +848,11 @@ void Translator::emit_two(const Item &it, const std::string &x86op, bool writes,
             e("shl " + dt + ", 1");
         } else if (op == "mov" && byte && s.k == Loc::I && d.msp_reg >= 0) {
             // a byte written to a register clears its high byte
-            e("mov " + text(d, false) + ", " +
-              std::to_string(parse_int(s.off, v) ? (v & 0xff) : 0));
             if (!parse_int(s.off, v)) fail("symbolic byte immediate");
+            if ((v & 0xff) == 0 && d.k == Loc::R && !flags_live_after())
+                e("xor " + d.reg + ", " + d.reg);
+            else
+                e("mov " + text(d, false) + ", " + std::to_string(v & 0xff));
             if (keep_flags) e("popf");
             post_increment(so, byte, flags_live_after());
             wrote_reg(d.msp_reg);
