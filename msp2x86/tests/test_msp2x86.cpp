@@ -338,6 +338,19 @@ TEST(Msp2x86Run, LogicalShiftAndPostIncrement) {
     EXPECT_EQ(call("load_inc", {at}), uint32_t(at + 3) << 16 | 4);
 }
 
+TEST(Msp2x86Run, FlagsKeptAcrossBisBicAndAutoincrement) {
+    uint16_t p = image().syms.at("btable"); // {0x80, 0x7f, 0xff, 0, ...}
+    EXPECT_EQ(call("index_si", {p}), 0x7Fu << 16 | 0x00FF);
+    for (uint16_t a : words) {
+        for (uint16_t b : words) {
+            uint16_t c = uint16_t(a ^ 0x0F0F);
+            uint16_t kept = uint16_t(((c | 0x100) & ~1) | (a >= b ? 0x8000 : 0));
+            uint16_t lo = uint16_t(0x80 + p + 2 + kept), hi = uint16_t(0x7F80 + p + 1);
+            ASSERT_EQ(call("keep_flags", {a, b, c, p}), uint32_t(hi) << 16 | lo) << a << ", " << b;
+        }
+    }
+}
+
 // --- refusals ---------------------------------------------------------------
 
 struct Refusal {
