@@ -1267,9 +1267,14 @@ void Translator::write(std::ostream &os) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const char *usage = "usage: msp2x86 IN.s OUT.asm\n"
+                        "Translates clang's msp430 assembly into nasm source for the 8086.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << usage;
+        return 0;
+    }
     if (argc != 3) {
-        std::cerr << "usage: msp2x86 IN.s OUT.asm\n"
-                     "Translates clang's msp430 assembly into nasm source for the 8086.\n";
+        std::cerr << usage;
         return 2;
     }
     file_name = argv[1];
