@@ -817,9 +817,22 @@ void Translator::emit_two(const Item &it, const std::string &x86op, bool writes,
     if (keep_flags) e("pushf");
     bool via_ax = byte && d.k == Loc::R && !has_byte_half(d.reg);
     if (via_ax) {
-        if (op != "mov") e("mov ax, " + d.reg);
+        // The destination goes through AX; a source already there waits
+        // on the stack (push and pop leave the flags alone).
+        bool src_ax = stext == "al" || (stext.empty() && s.k == Loc::R && s.reg == "ax");
+        bool parked = src_ax && op != "mov";
+        if (parked) {
+            e("push ax");
+            e("mov ax, " + d.reg);
+            e("mov bp, sp");
+            bp_holds.clear();
+            stext = "byte [bp+0]";
+        } else if (op != "mov") {
+            e("mov ax, " + d.reg);
+        }
         if (stext.empty()) stext = text(s, true);
         if (!(op == "mov" && stext == "al")) e(op + " al, " + stext);
+        if (parked) e("pop bp");
         if (writes) {
             e("mov ah, 0");
             e("mov " + d.reg + ", ax");

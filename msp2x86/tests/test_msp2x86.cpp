@@ -338,6 +338,16 @@ TEST(Msp2x86Run, LogicalShiftAndPostIncrement) {
     EXPECT_EQ(call("load_inc", {at}), uint32_t(at + 3) << 16 | 4);
 }
 
+TEST(Msp2x86Run, ByteOperationsBetweenSiAndDi) {
+    for (uint16_t a : words) {
+        for (uint16_t b : words) {
+            uint16_t want = uint16_t(((a + b) & 0xFF) + ((b & ~a & 0xFF) << 8));
+            if ((a & 0xFF) == (b & 0xFF)) want |= 1;
+            ASSERT_EQ(call("si_di_bytes", {a, b}) & 0xFFFF, want) << a << ", " << b;
+        }
+    }
+}
+
 TEST(Msp2x86Run, FlagsKeptAcrossBisBicAndAutoincrement) {
     uint16_t p = image().syms.at("btable"); // {0x80, 0x7f, 0xff, 0, ...}
     EXPECT_EQ(call("index_si", {p}), 0x7Fu << 16 | 0x00FF);
