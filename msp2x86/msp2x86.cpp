@@ -768,6 +768,7 @@ void Translator::emit_two(const Item &it, const std::string &x86op, bool writes,
     if (dop.mode == AUTOINC || dop.mode == INDIRECT) fail("indirect destination");
     if (dop.mode == REG && (dop.reg == 0 || dop.reg == 2 || dop.reg == 3))
         fail("special register as destination");
+    if (byte && dop.mode == REG && dop.reg == 1) fail("byte operation on the stack pointer");
     if (so.mode == AUTOINC && (dop.reg == so.reg))
         fail("autoincremented register also in the destination");
     Loc d = resolve(dop, byte);
@@ -970,6 +971,8 @@ void Translator::emit_insn(const Item &it) {
         wrote_reg(d.msp_reg);
     } else if (op == "push") {
         if (in.ops.size() != 1 || in.byte) fail("push form");
+        // which SP value lands on the stack differs between processors
+        if (in.ops[0].mode == REG && in.ops[0].reg == 1) fail("push of the stack pointer");
         const Operand &o = in.ops[0];
         if (o.mode == REG && o.reg == 2) {
             Meaning c = st.c;
@@ -989,7 +992,8 @@ void Translator::emit_insn(const Item &it) {
         }
         if (bp_holds == "sp") bp_delta += 2;
     } else if (op == "pop") {
-        if (in.ops.size() != 1 || in.byte || in.ops[0].mode != REG) fail("pop form");
+        if (in.ops.size() != 1 || in.byte || in.ops[0].mode != REG || in.ops[0].reg == 1)
+            fail("pop form");
         Loc l = resolve(in.ops[0], false);
         e("pop " + text(l, false));
         if (bp_holds == "sp") bp_delta -= 2;
