@@ -143,8 +143,7 @@ TEST_P(CpuProgram, GivesTheTablesResults) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CpuProgram, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case> &i) {
-                             return i.param.program + "_" +
-                                    sim::cpu_model_name(i.param.model);
+                             return i.param.program + "_" + sim::cpu_model_name(i.param.model);
                          });
 
 // Strict mode: the first 386 instruction stops each processor, with a

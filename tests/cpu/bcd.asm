@@ -1,40 +1,41 @@
 ; The decimal adjustments. DAA and DAS set AF, CF, SF, ZF and PF (OF is
 ; undefined); AAA and AAS set AF and CF (the others undefined); AAM and AAD
 ; set SF, ZF and PF (the others undefined). AAM with a base of 0 is a
-; divide error.
+; divide error. The undefined flags are left out where the emulators
+; disagree on them (OF after DAA/DAS, all but AF and CF after AAA/AAS).
 %include "prelude.inc"
 
-; b name, insn, AX, flags-before
-%macro b 4
+; b name, insn, AX, flags-before, the flags kept
+%macro b 5
         setflags %4
         mov ax, %3
         %2
-        savef %1
+        savef %1, %5
 %strcat %%r %1, ".ax"
         save %%r, ax
 %endmacro
 
 main:
-        b "daa.0f", daa, 000Fh, 0002h
-        b "daa.9a", daa, 009Ah, 0002h
-        b "daa.99", daa, 0099h, 0002h
-        b "daa.00+a+c", daa, 0000h, 0013h
-        b "daa.7a", daa, 007Ah, 0002h
-        b "das.0f", das, 000Fh, 0002h
-        b "das.9a", das, 009Ah, 0002h
-        b "das.00+a+c", das, 0000h, 0013h
-        b "das.80+a", das, 0080h, 0012h
-        b "aaa.0f", aaa, 000Fh, 0002h
-        b "aaa.05", aaa, 0005h, 0002h
-        b "aaa.05+a", aaa, 0105h, 0012h
-        b "aaa.fa", aaa, 00FAh, 0002h
-        b "aas.0f", aas, 020Fh, 0002h
-        b "aas.05", aas, 0205h, 0002h
-        b "aas.00+a", aas, 0200h, 0012h
-        b "aam.4f", aam, 004Fh, 0002h
-        b "aam.00", aam, 0000h, 0002h
-        b "aad.0709", aad, 0709h, 0002h
-        b "aad.ffff", aad, 0FFFFh, 0002h
+        b "daa.0f", daa, 000Fh, 0002h, 00D5h
+        b "daa.9a", daa, 009Ah, 0002h, 00D5h
+        b "daa.99", daa, 0099h, 0002h, 00D5h
+        b "daa.00+a+c", daa, 0000h, 0013h, 00D5h
+        b "daa.7a", daa, 007Ah, 0002h, 00D5h
+        b "das.0f", das, 000Fh, 0002h, 00D5h
+        b "das.9a", das, 009Ah, 0002h, 00D5h
+        b "das.00+a+c", das, 0000h, 0013h, 00D5h
+        b "das.80+a", das, 0080h, 0012h, 00D5h
+        b "aaa.0f", aaa, 000Fh, 0002h, 0011h
+        b "aaa.05", aaa, 0005h, 0002h, 0011h
+        b "aaa.05+a", aaa, 0105h, 0012h, 0011h
+        b "aaa.fa", aaa, 00FAh, 0002h, 0011h
+        b "aas.0f", aas, 020Fh, 0002h, 0011h
+        b "aas.05", aas, 0205h, 0002h, 0011h
+        b "aas.00+a", aas, 0200h, 0012h, 0011h
+        b "aam.4f", aam, 004Fh, 0002h, ARITH
+        b "aam.00", aam, 0000h, 0002h, ARITH
+        b "aad.0709", aad, 0709h, 0002h, ARITH
+        b "aad.ffff", aad, 0FFFFh, 0002h, ARITH
 
         ; AAM and AAD with another base (D4 ib, D5 ib): documented from the
         ; 80286 on, and what every 8086 does as well.

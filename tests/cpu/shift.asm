@@ -15,11 +15,12 @@ SET equ 08D7h
         mov ax, 0AA00h | (%3)
 %ifidn %4, one
         %2 al, 1
+        savef %1, 08C5h         ; AF left out
 %else
         mov cl, %4
         %2 al, cl
+        savef %1, 00C5h         ; AF and OF left out
 %endif
-        savef %1, 08C5h         ; AF left out
 %strcat %%r %1, ".ax"
         save %%r, ax
 %endmacro
@@ -29,11 +30,12 @@ SET equ 08D7h
         mov ax, %3
 %ifidn %4, one
         %2 ax, 1
+        savef %1, 08C5h
 %else
         mov cl, %4
         %2 ax, cl
+        savef %1, 00C5h
 %endif
-        savef %1, 08C5h
 %strcat %%r %1, ".ax"
         save %%r, ax
 %endmacro
