@@ -107,8 +107,8 @@ main:
         save "loop.0.count.lo", bx
         save "loop.0.count.hi", dx
 
-        ; LOOPE over "AAAB": runs while equal, stops at the B with CX left.
-        mov si, aaab
+        ; LOOPE over "AABA": runs while equal, stops at the B with CX = 1 left.
+        mov si, aaba
         mov cx, 4
 .l3:    lodsb
         cmp al, 'A'
@@ -173,5 +173,5 @@ main:
 
 int_sp  dw 0
 farptr  dw far_ret2, 0
-aaab    db "AAAB"
+aaba    db "AABA"
 xxax    db "xxAx"

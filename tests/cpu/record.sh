@@ -4,6 +4,10 @@
 # tests compare the simulated processor with:
 #
 #   tests/cpu/record.sh [WORKDIR]
+#   tests/cpu/record.sh --check [WORKDIR]
+#
+# --check records into WORKDIR only and fails where the emulators' columns
+# differ from the table's (a test: the table is what the emulators do).
 #
 # Each emulator runs every program once, through runner.asm: QEMU and Bochs
 # boot a floppy made of boot.asm and the runner, DOSBox runs the runner as
@@ -17,7 +21,13 @@
 set -u
 dir=$(cd "$(dirname "$0")" && pwd)
 . "$dir/../emulators/lib.sh"
+check=
+[ "${1:-}" = --check ] && check=1 && shift
 rec=${1:-/tmp/vantorel-cpu-record}
+skip_without qemu
+skip_without bochs
+command -v dosbox >/dev/null 2>&1 || skip "DOSBox is not installed (apt-get install dosbox)"
+command -v nasm >/dev/null 2>&1 || skip "nasm is not installed (apt-get install nasm)"
 table=$dir/table.txt
 rm -rf "$rec"
 mkdir -p "$rec/bin"
@@ -121,5 +131,14 @@ awk '
     /^#/ { print; next }
     { k = $1 " " $2; printf "%-8s %-26s %s %s %s %s\n", $1, $2, $3, $4, $5, (k in kept) ? kept[k] : "- -" }
 ' old="$table" "$table" "$rec/table.new" >"$rec/table.txt"
+if [ -n "$check" ]; then
+    columns() { awk '!/^#/ { print $1, $2, $3, $4, $5 }' "$1"; }
+    columns "$table" >"$rec/expected.txt"
+    columns "$rec/table.txt" >"$rec/recorded.txt"
+    diff -u "$rec/expected.txt" "$rec/recorded.txt" ||
+        fail "the emulators (+) no longer give what $table (-) has; record it again"
+    echo "ok: QEMU, DOSBox and Bochs give the $(wc -l <"$rec/recorded.txt") results of the table"
+    exit 0
+fi
 cp "$rec/table.txt" "$table"
 echo "recorded $(grep -vc '^#' "$table") rows into $table"
