@@ -166,4 +166,22 @@ TEST(CpuStrict, A386InstructionStopsTheProcessor) {
     }
 }
 
+// With the A20 line open, the 80286 reaches the 64 KiB above 1 MiB:
+// FFFF:0500 is no longer 0000:04F0, where the wrap program put its marker.
+TEST(CpuA20, OpenReachesAboveOneMegabyte) {
+    const std::vector<Row> &rows = table().at("wrap");
+    size_t i = 0;
+    while (rows.at(i).name != "ffff:0500")
+        i++;
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "A20 open" : "A20 masked");
+        sim::CpuHarness h(sim::CpuModel::i80286);
+        h.cpu.set_a20(open);
+        h.memory()[0x1004F0] = 0x77;
+        ASSERT_EQ(run_program(h, "wrap"), sim::Cpu8086::Stop::Halt);
+        uint16_t got = h.peek16(kSeg, uint16_t(h.peek16(kSeg, kEntry + 3) + 2 * i));
+        EXPECT_EQ(got, open ? 0x0077 : 0x5AA5);
+    }
+}
+
 } // namespace
