@@ -146,23 +146,35 @@ INSTANTIATE_TEST_SUITE_P(Table, CpuProgram, testing::ValuesIn(cases()),
                              return i.param.program + "_" + sim::cpu_model_name(i.param.model);
                          });
 
-// Strict mode: the first 386 instruction stops each processor, with a
-// message that names where, the bytes and the processor.
+// Strict mode: each 386 instruction of the strict program stops each
+// processor, with a message that names where, the bytes and the processor.
 TEST(CpuStrict, A386InstructionStopsTheProcessor) {
     const std::vector<Row> &rows = table().at("strict");
     ASSERT_EQ(rows[0].name, "inc.eax.at");
-    uint16_t at = uint16_t(std::stoul(rows[0].emulators[0], nullptr, 16));
+    ASSERT_EQ(rows[1].name, "movzx.at");
+    const struct {
+        uint16_t at;
+        const char *bytes;
+    } stops[] = {{uint16_t(std::stoul(rows[0].emulators[0], nullptr, 16)), "66 40"},
+                 {uint16_t(std::stoul(rows[1].emulators[0], nullptr, 16)), "0F B6 C0"}};
     for (sim::CpuModel m : {sim::CpuModel::i8088, sim::CpuModel::i8086, sim::CpuModel::i80286}) {
         SCOPED_TRACE(sim::cpu_model_name(m));
         sim::CpuHarness h(m);
-        ASSERT_EQ(run_program(h, "strict"), sim::Cpu8086::Stop::Undefined);
-        EXPECT_EQ(h.cpu.insn_ip(), at);
-        const std::string &msg = h.cpu.stop_message();
-        EXPECT_NE(msg.find("66 40"), std::string::npos) << msg;
-        char where[16];
-        snprintf(where, sizeof where, "%04X:%04X", kSeg, at);
-        EXPECT_NE(msg.find(where), std::string::npos) << msg;
-        EXPECT_NE(msg.find(sim::cpu_model_name(m)), std::string::npos) << msg;
+        sim::Cpu8086::Stop stop = run_program(h, "strict");
+        for (const auto &s : stops) {
+            SCOPED_TRACE(s.bytes);
+            ASSERT_EQ(stop, sim::Cpu8086::Stop::Undefined);
+            EXPECT_EQ(h.cpu.insn_ip(), s.at);
+            const std::string &msg = h.cpu.stop_message();
+            EXPECT_NE(msg.find(s.bytes), std::string::npos) << msg;
+            char where[16];
+            snprintf(where, sizeof where, "%04X:%04X", kSeg, s.at);
+            EXPECT_NE(msg.find(where), std::string::npos) << msg;
+            EXPECT_NE(msg.find(sim::cpu_model_name(m)), std::string::npos) << msg;
+            // On to the next, as a debugger would step over the first.
+            h.regs().ip = stops[1].at;
+            if (&s == &stops[0]) stop = h.run();
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 ; MUL, IMUL, DIV and IDIV, 8- and 16-bit, and the divide error (interrupt
 ; 0): CF and OF tell whether the upper half of a product is more than the
 ; sign or zero extension of the lower; the other flags are undefined after
-; all four. A quotient that does not fit, or a divisor of zero, is
+; all four (and the emulators set them differently), so only CF and OF
+; are kept. A quotient that does not fit, or a divisor of zero, is
 ; interrupt 0: the 8086 saves the address of the next instruction, the
 ; 80286 that of the DIV itself (its prefixes included), and the registers
 ; are left as they were. The 8086 takes the most negative quotient of IDIV
