@@ -2,7 +2,7 @@
 # needs are there, then configures and builds into build/.
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
-build_packages="cmake make g++ pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev"
+build_packages="cmake make g++ pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev nasm"
 
 missing_packages() {
     for p in "$@"; do
