@@ -116,6 +116,9 @@ TEST_P(CpuProgram, GivesTheTablesResults) {
     ASSERT_EQ(names.size(), rows.size())
         << c.program << ": the table is not the program's; record it again (tests/cpu/record.sh)";
     uint16_t block = h.peek16(kSeg, kEntry + 3);
+    std::ifstream bin(VANTOREL_CPU_PROGRAMS "/" + c.program + ".bin",
+                      std::ios::binary | std::ios::ate);
+    ASSERT_LE(kEntry + bin.tellg(), block) << c.program << ": its results overwrite its code";
     bool is286 = c.model == sim::CpuModel::i80286;
     for (size_t i = 0; i < rows.size(); i++) {
         const Row &r = rows[i];
