@@ -100,6 +100,10 @@ std::vector<Case> cases() {
     return c;
 }
 
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.program << " on the " << sim::cpu_model_name(c.model);
+}
+
 class CpuProgram : public testing::TestWithParam<Case> {};
 
 TEST_P(CpuProgram, GivesTheTablesResults) {

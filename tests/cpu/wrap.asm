@@ -4,7 +4,9 @@
 ; its high byte from offset 0 of the same segment, the 80286 raises
 ; interrupt 13 (segment overrun) before the access, saving the address of
 ; the instruction. FFFF:0010 and above: linear addresses of 1 MiB and more,
-; which wrap to 0 while the A20 line is masked (on the 8086 always).
+; which wrap to 0 while the A20 line is masked (on the 8086 always). And
+; FLAGS bits 12-15 as PUSHF stores them: always 1 on the 8086, 0 on the
+; 80286 in real mode (and on a 386 with IOPL 0 and NT clear).
 %include "prelude.inc"
 
 main:
@@ -13,6 +15,10 @@ main:
         pop ax
         sub ax, bx
         save "push.sp-sp", ax   ; 8086: -2; 80286: 0
+        pushf
+        pop ax
+        and ax, 0F000h
+        save "pushf.bits12-15", ax
 
         ; ES: a segment 64 KiB above this one; its offset 0FFFFh is the byte
         ; below the segment 128 KiB above.
