@@ -37,8 +37,7 @@ function(emulator_tests script pattern program test_program)
 endfunction()
 
 # DOSBox runs VANTOREL.COM (VTTEST.COM for the machine check) with the
-# DOSBox settings tests/emulators/dosbox-X.conf that build the machine of
-# machines/dosbox-X.toml.
+# DOSBox settings that the host vantorel writes for machines/dosbox-X.toml.
 emulator_tests(dosbox.sh "dosbox-*.toml" ${VANTOREL_COM} ${VANTOREL_TEST_COM})
 # The test build once more with standard output on a character device, NUL
 # and the console itself, where it is written at each line; its reports

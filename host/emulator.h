@@ -33,6 +33,10 @@ std::string qemu_command(const MachineFile &file, const EmulatorRun &run);
 // The Bochs configuration file for the machine; refusals as for QEMU.
 std::string bochs_config(const MachineFile &file, const EmulatorRun &run);
 
+// The hardware sections of a DOSBox configuration file for the machine,
+// to be read after the user's own; refusals as for QEMU.
+std::string dosbox_config(const MachineFile &file);
+
 // A number as the generators write ports: "0x" and upper-case hex digits.
 std::string hex(int64_t v);
 

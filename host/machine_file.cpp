@@ -99,9 +99,8 @@ std::string as_written(const toml::value<int64_t> &n) {
     return "0b" + (bits.empty() ? std::string("0") : bits);
 }
 
-// A word of the file echoed in a message: cut when it is long, bytes that
-// are not printable ASCII written as \xNN so that nothing reaches the
-// terminal as a control sequence.
+} // namespace
+
 std::string shown(std::string_view word) {
     constexpr size_t kLongest = 40, kKept = 32;
     const size_t keep = word.size() > kLongest ? kKept : word.size();
@@ -119,6 +118,8 @@ std::string shown(std::string_view word) {
     if (word.size() > kLongest) s += "... (" + std::to_string(word.size()) + " characters)";
     return s;
 }
+
+namespace {
 
 std::string suggestion(std::string_view word, const std::vector<std::string> &candidates) {
     std::string best = nearest(word, candidates);

@@ -35,6 +35,12 @@ struct MachineFile {
 // census parses nothing.
 MachineFile default_machine();
 
+// A word of a file, or a file's name, as a message or a generated file
+// shows it: cut when it is long, bytes that are not printable ASCII written
+// as \xNN, so that nothing reaches a terminal as a control sequence or
+// starts a line of its own.
+std::string shown(std::string_view word);
+
 // Parses machine-file text; `name` is what messages call the file.
 MachineFile parse_machine(std::string_view text, const std::string &name);
 // Reads and parses the file at `path`: a regular file of at most 1 MiB, or

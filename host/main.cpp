@@ -35,8 +35,8 @@ const char kUsage[] =
     "                       wall time on standard error\n"
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
-    "      --emulator NAME  print what makes emulator NAME (qemu or bochs) build\n"
-    "                       the machine with its own boards (leaving fixed\n"
+    "      --emulator NAME  print what makes emulator NAME (qemu, bochs or dosbox)\n"
+    "                       build the machine with its own boards (leaving fixed\n"
     "                       devices out), and exit\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
@@ -105,8 +105,10 @@ int emulator_description(const Options &o) {
         sim::Machine m;
         vantorel::build_machine(file, m);
         vantorel::EmulatorRun run;
-        text = std::string(o.emulator) == "qemu" ? vantorel::qemu_command(file, run) + "\n"
-                                                 : vantorel::bochs_config(file, run);
+        std::string emulator = o.emulator;
+        text = emulator == "qemu"    ? vantorel::qemu_command(file, run) + "\n"
+               : emulator == "bochs" ? vantorel::bochs_config(file, run)
+                                     : vantorel::dosbox_config(file);
     } catch (const sim::ConfigError &e) {
         std::fprintf(stderr, "vantorel: %s\n", e.what());
         return kBadInput;
@@ -246,9 +248,10 @@ int main(int argc, char **argv) {
             o.models = true;
             break;
         case kEmulator:
-            if (std::strcmp(optarg, "qemu") != 0 && std::strcmp(optarg, "bochs") != 0)
+            if (std::strcmp(optarg, "qemu") != 0 && std::strcmp(optarg, "bochs") != 0 &&
+                std::strcmp(optarg, "dosbox") != 0)
                 return usage_error("unknown emulator '" + std::string(optarg) +
-                                   "'; the emulators are qemu and bochs");
+                                   "'; the emulators are qemu, bochs and dosbox");
             o.emulator = optarg;
             break;
         case 'h':

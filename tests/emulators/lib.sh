@@ -216,20 +216,22 @@ run_qemu_restart() {
 }
 
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
-# which is WORK/c, and checks that it ended with exit status 0. STDOUT, when
+# which is WORK/c, with the hardware of a machine file as HOST describes it
+# to DOSBox (its --emulator dosbox, which also switches off every sound,
+# MIDI, joystick and network device, so nothing else sits on the ports the
+# probes visit), and checks that it ended with exit status 0. STDOUT, when
 # given, is where standard output goes in place of OUT.TXT: a DOS device
 # (NUL, CON) or "console" for no redirection at all. A test build writes its
-# reports to WORK/c/VTTEST.LOG whatever standard output is. The
-# settings every run shares are here: no sound card, MIDI, joystick or IPX,
-# so nothing else sits on the ports the network probes visit. CONF, a
-# DOSBox configuration file read after them, gives one configuration's
-# machine type, serial ports and parallel port devices (see
-# tests/emulators/dosbox-*.conf). The watchdog ends a run that hangs.
+# reports to WORK/c/VTTEST.LOG whatever standard output is. The settings of
+# the run itself (no window, no sound, the fastest processor) are here. The
+# watchdog ends a run that hangs.
 run_dosbox() {
-    program=$1 work=$2 conf=$3 stdout=${4:-OUT.TXT}
-    [ -f "$conf" ] || fail "no DOSBox configuration $conf"
+    program=$1 machine=$2 work=$3 host=$4 stdout=${5:-OUT.TXT}
+    [ -x "$host" ] || fail "no host program $host"
     rm -rf "$work"
     mkdir -p "$work/c" "$work/home"
+    "$host" --emulator dosbox --machine "$machine" >"$work/machine.conf" ||
+        fail "$machine cannot be built in DOSBox"
     cp "$program" "$work/c/"
     name=$(basename "$program")
     case $stdout in
@@ -252,24 +254,10 @@ cputype=auto
 cycles=max
 [mixer]
 nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-[joystick]
-joysticktype=none
 [dos]
 xms=true
 ems=true
 umb=true
-[ipx]
-ipx=false
 CONF
     cat > "$work/autoexec.conf" <<CONF
 [autoexec]
@@ -283,7 +271,7 @@ CONF
 
     # DOSBox keeps its own files under HOME; the watchdog ends a run that hangs.
     HOME="$work/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -conf "$conf" -conf "$work/autoexec.conf" \
+        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -conf "$work/machine.conf" -conf "$work/autoexec.conf" \
         -noconsole >"$work/dosbox.log" 2>&1
     status=$?
     [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"
