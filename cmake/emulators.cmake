@@ -77,12 +77,19 @@ add_test(NAME qemu_key_restarts
           ${EMU_WORK}/qemu_key_restarts $<TARGET_FILE:vantorel>)
 list(APPEND EMU_TESTS qemu_key_restarts)
 
-# The emulator check users run, scripts/check-emulator.sh, with the floppy as
-# users get it.
-foreach(emulator qemu bochs)
+# The emulator check users run, scripts/check-emulator.sh, with the floppy
+# (the DOS program) as users get it.
+foreach(emulator qemu bochs dosbox)
+  if(emulator STREQUAL dosbox)
+    set(program ${VANTOREL_COM})
+    set(machine dosbox-irq11)
+  else()
+    set(program ${VANTOREL_IMG})
+    set(machine ${emulator}-ne300)
+  endif()
   add_test(NAME check_emulator_${emulator}
-    COMMAND sh ${EMU_DIR}/check_emulator.sh ${emulator} ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-            ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
+    COMMAND sh ${EMU_DIR}/check_emulator.sh ${emulator} ${program} $<TARGET_FILE:vantorel>
+            ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${machine}.toml)
   list(APPEND EMU_TESTS check_emulator_${emulator})
 endforeach()
 # The check on a file of real boards, which QEMU builds with its own: an

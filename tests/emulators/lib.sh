@@ -14,9 +14,11 @@ fail() {
     exit 1
 }
 
-# Skips the test unless emulator $1 (qemu or bochs) is installed.
+# Skips the test unless emulator $1 (qemu, bochs or dosbox) is installed.
 skip_without() {
     case $1 in
+    dosbox) command -v dosbox >/dev/null 2>&1 ||
+        skip "DOSBox is not installed (apt-get install dosbox)" ;;
     qemu) command -v qemu-system-i386 >/dev/null 2>&1 ||
         skip "QEMU is not installed (apt-get install qemu-system-x86)" ;;
     bochs) command -v bochs >/dev/null 2>&1 ||

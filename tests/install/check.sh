@@ -12,7 +12,9 @@ root=$work/usr
 fail() { echo "installed tree: $*" >&2; exit 1; }
 
 for f in bin/vantorel share/man/man1/vantorel.1.gz share/vantorel/machines/default.toml \
-         share/doc/vantorel/guide.md share/doc/vantorel/copyright; do
+         share/doc/vantorel/guide.md share/doc/vantorel/copyright \
+         bin/vantorel-check-emulator share/man/man1/vantorel-check-emulator.1.gz \
+         share/vantorel/emulator-lib.sh libexec/vantorel/vantorel-align; do
     [ -e "$root/$f" ] || fail "$f is missing"
 done
 if grep -q 'VANTOREL.COM' "$work/install.log"; then
@@ -26,9 +28,25 @@ fi
 grep -q '^PC Parallel port     port=0x378;IRQ=7;Mode=IRQ;$' "$work/census.txt" ||
     fail "the installed vantorel's census lacks the parallel port"
 
+# The installed check, away from the source tree: its help, and a run on
+# DOSBox with the installed DOS program, the vantorel beside it and an
+# installed machine file on which the two censuses agree.
+(cd "$work" && env -u VANTOREL "$root/bin/vantorel-check-emulator" --help) >"$work/check-help.txt" ||
+    fail "vantorel-check-emulator --help failed"
+grep -q '^usage: vantorel-check-emulator \[--trace\] qemu|bochs|dosbox FILE$' "$work/check-help.txt" ||
+    fail "vantorel-check-emulator --help: $(head -1 "$work/check-help.txt")"
+if command -v dosbox >/dev/null 2>&1 && [ -f "$root/share/vantorel/VANTOREL.COM" ]; then
+    (cd "$work" && env -u VANTOREL PATH=/usr/bin:/bin \
+        "$root/bin/vantorel-check-emulator" dosbox "$root/share/vantorel/machines/dosbox-irq11.toml") \
+        >"$work/check.txt" 2>&1 || fail "the installed check on DOSBox: $(cat "$work/check.txt")"
+fi
+
 if command -v man >/dev/null 2>&1; then
-    MANWIDTH=80 man -l "$root/share/man/man1/vantorel.1.gz" 2>"$work/man.err" >"$work/man.txt" </dev/null ||
-        fail "man -l failed: $(cat "$work/man.err")"
-    grep -q 'EXIT STATUS' "$work/man.txt" || fail "the manual page does not render"
+    for page in vantorel vantorel-check-emulator; do
+        MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>"$work/man.err" >"$work/man.txt" </dev/null ||
+            fail "man -l $page failed: $(cat "$work/man.err")"
+        grep -q 'EXIT STATUS' "$work/man.txt" || fail "the manual page of $page does not render"
+        [ -s "$work/man.err" ] && fail "man -l $page warns: $(cat "$work/man.err")"
+    done
 fi
 echo "installed tree: ok"
