@@ -100,5 +100,38 @@ add_test(NAME check_emulator_qemu_real_board
   COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
           ${EMU_WORK}/check_emulator_qemu_real_board ${EMU_DIR}/real-ne2e0.toml
           ${EMU_DIR}/real-ne2e0.qemu.diff)
-list(APPEND EMU_TESTS check_emulator_qemu_real_board)
+# And a real parallel port at 0x3BC, which QEMU builds with its registers
+# four ports higher.
+add_test(NAME check_emulator_qemu_real_lpt3bc
+  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+          ${EMU_WORK}/check_emulator_qemu_real_lpt3bc ${EMU_DIR}/real-lpt3bc.toml
+          ${EMU_DIR}/real-lpt3bc.qemu.diff)
+list(APPEND EMU_TESTS check_emulator_qemu_real_board check_emulator_qemu_real_lpt3bc)
+
+# The check with --trace, where the build makes the tracing floppy and DOS
+# program: the first differing access behind each line that differs.
+if(DEFINED VANTOREL_TRACE_IMG AND DEFINED VANTOREL_TRACE_COM)
+  foreach(emulator qemu bochs dosbox)
+    if(emulator STREQUAL dosbox)
+      set(program ${VANTOREL_TRACE_COM})
+      set(machine dosbox-irq11)
+    else()
+      set(program ${VANTOREL_TRACE_IMG})
+      set(machine ${emulator}-ne300)
+    endif()
+    add_test(NAME check_emulator_${emulator}_trace
+      COMMAND sh ${EMU_DIR}/check_trace.sh ${emulator} ${program} $<TARGET_FILE:vantorel>
+              $<TARGET_FILE:vantorel-align> ${EMU_WORK}/check_emulator_${emulator}_trace
+              ${CMAKE_SOURCE_DIR}/machines/${machine}.toml)
+    list(APPEND EMU_TESTS check_emulator_${emulator}_trace)
+  endforeach()
+endif()
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)
+
+# The aligner on two traces of vantorel itself, a real NE2000 at 0x2E0 and
+# the same file with QEMU's chip: the output the guide's walk-through shows.
+add_test(NAME align_models
+  COMMAND sh ${EMU_DIR}/align_models.sh $<TARGET_FILE:vantorel> $<TARGET_FILE:vantorel-align>
+          ${EMU_WORK}/align_models ${EMU_DIR}/real-ne2e0.toml ${EMU_DIR}/real-ne2e0.rtl8029as.align
+          ${CMAKE_SOURCE_DIR}/docs/guide.md)
+set_tests_properties(align_models PROPERTIES LABELS unit)

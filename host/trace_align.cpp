@@ -373,8 +373,6 @@ Comparison compare_traces(const Trace &host, const Trace &emu, const std::string
             out += "    filed by " + call_name(*filer) +
                    ", whose accesses are the same on both sides: an earlier call left the "
                    "device otherwise\n";
-        } else if (pair == first) {
-            out += "    filed by " + call_name(*filer) + ": the first differing access above\n";
         } else {
             out += "    filed by " + heading(*pair, pair - pairs.data(), pairs.size()) + "\n";
             out += describe(*pair, emulator, 0, "    ");

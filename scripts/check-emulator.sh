@@ -100,35 +100,33 @@ fi
 host=$(command -v "$host") || fail "no vantorel at ${VANTOREL:-$host}"
 case $host in /*) ;; *) host=$(pwd)/$host ;; esac
 
-# A file of the real-mode builds: the variable's, the build's, else the
-# one installed beside the vantorel in use.
-program_file() {
-    variable=$1 file=$2
-    found=$(eval "printf %s \"\${$variable:-}\"")
-    if [ -z "$found" ]; then
-        if [ -z "$built" ]; then
-            found=$here/$datadir_rel/$file
-        elif [ -f "$built/$file" ] || [ "$host" = "$built/vantorel" ]; then
-            found=$built/$file
-        else
-            found=$(dirname "$host")/../share/vantorel/$file
-        fi
+# A file the check needs besides vantorel: installed, it is where this
+# command's own files are; from the source tree, it is beside the vantorel
+# in use (in its build directory), else installed beside it.
+# KIND is share or libexec.
+beside_host() {
+    file=$1 kind=$2
+    if [ -z "$built" ]; then
+        case $kind in
+        share) found=$here/$datadir_rel/$file ;;
+        *) found=$here/$libexecdir_rel/$file ;;
+        esac
+    else
+        found=$(dirname "$host")/$file
+        [ -e "$found" ] || [ ! -e "$(dirname "$host")/../$kind/vantorel/$file" ] ||
+            found=$(dirname "$host")/../$kind/vantorel/$file
     fi
-    [ -f "$found" ] || fail "no $found: build it or set $variable"
-    case $found in /*) ;; *) found=$(pwd)/$found ;; esac
     printf '%s\n' "$found"
 }
 
-# The aligner of the two traces: the build's, else the installed one.
-aligner() {
-    if [ -n "$built" ]; then
-        [ -x "$built/vantorel-align" ] && { echo "$built/vantorel-align"; return; }
-        found=$(dirname "$host")/../libexec/vantorel/vantorel-align
-    else
-        found=$here/$libexecdir_rel/vantorel-align
-    fi
-    [ -x "$found" ] || fail "no $found: build it"
-    echo "$found"
+# A file of the real-mode builds: the variable's, else found as above.
+program_file() {
+    variable=$1 file=$2
+    found=$(eval "printf %s \"\${$variable:-}\"")
+    [ -n "$found" ] || found=$(beside_host "$file" share)
+    [ -f "$found" ] || fail "no $file ($found): build it or set $variable"
+    case $found in /*) ;; *) found=$(pwd)/$found ;; esac
+    printf '%s\n' "$found"
 }
 
 case $emulator:$trace in
@@ -137,7 +135,10 @@ dosbox:1) program=$(program_file VANTOREL_TRACE_COM VTRACE.COM) || exit 2 ;;
 *:) program=$(program_file VANTOREL_IMG vantorel.img) || exit 2 ;;
 *:1) program=$(program_file VANTOREL_TRACE_IMG vantorel-trace.img) || exit 2 ;;
 esac
-[ -z "$trace" ] || align=$(aligner) || exit 2
+if [ -n "$trace" ]; then
+    align=$(beside_host vantorel-align libexec)
+    [ -x "$align" ] || fail "no vantorel-align ($align): build it"
+fi
 
 # Every file of the run (and those the emulators leave behind: Bochs's log
 # and its network cards' packet logs) stays in a scratch directory.

@@ -154,7 +154,9 @@ TEST(TraceAlign, TheCallThatFiledALine) {
                        "PC Keyboard          port=0x60;IRQ=1;\n";
     auto r = compare_traces(parse_trace(host), parse_trace(emu), "bochs");
     EXPECT_NE(r.text.find("+NE2000               port=0x300;IRQ=3;\n"
-                          "    filed by ne_probe 0x300: the first differing access above\n"),
+                          "    filed by ne_probe 0x300 (the 2nd of 3 probe calls), its 1st access\n"
+                          "    vantorel: 1.000 in8  0x0300 0xFF\n"
+                          "    bochs:    0 in8  0x0300 0x21\n"),
               std::string::npos)
         << r.text;
     EXPECT_NE(r.text.find("+PC Keyboard          port=0x60;IRQ=1;\n"

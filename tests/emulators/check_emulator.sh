@@ -26,10 +26,15 @@ check=$top/scripts/check-emulator.sh
 rm -rf "$work"
 mkdir -p "$work"
 
-# Runs the check; sets status, and leaves its output in WORK/out and WORK/err.
+# Runs the check in a directory of its own, which it must leave empty (the
+# emulators' files, Bochs's log and packet logs among them, stay in its
+# scratch directory); sets status, and leaves its output in WORK/out and
+# WORK/err.
 run_check() {
-    VANTOREL_IMG=$program VANTOREL_COM=$program sh "$check" "$@" >"$work/out" 2>"$work/err"
+    mkdir -p "$work/cwd"
+    (cd "$work/cwd" && VANTOREL_IMG=$program VANTOREL_COM=$program sh "$check" "$@") >"$work/out" 2>"$work/err"
     status=$?
+    [ -z "$(ls -A "$work/cwd")" ] || fail "the check left files in its directory: $(ls -A "$work/cwd")"
 }
 
 VANTOREL=$host run_check "$emulator" "$agreeing"

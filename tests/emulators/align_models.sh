@@ -1,0 +1,48 @@
+#!/bin/sh
+# The aligner, vantorel-align, on two traces of vantorel itself: a machine
+# file with a real NE2000 at 0x2E0 (National's DP8390) and the same file
+# with QEMU's chip (Realtek's RTL8029AS). Its output must be EXPECTED, the
+# one the guide's walk-through shows, with status 1; the same trace twice
+# agrees with status 0; a trace that cannot be read is status 2.
+#
+#   align_models.sh HOST-VANTOREL ALIGNER WORKDIR MACHINE.toml EXPECTED GUIDE
+set -u
+. "$(dirname "$0")/lib.sh"
+
+host=$1 align=$2 work=$3 machine=$4 expected=$5 guide=$6
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || fail "no $work"
+cp "$machine" real-ne2e0.toml
+sed 's/^mac = .*/&\ncontroller = "rtl8029as"/' real-ne2e0.toml >real-rtl.toml
+"$host" -m real-ne2e0.toml --trace real.trace >real.txt || fail "vantorel failed"
+"$host" -m real-rtl.toml --trace rtl.trace >rtl.txt || fail "vantorel failed on the altered file"
+
+"$align" --name rtl8029as --host-report real.txt --emulator-report rtl.txt real.trace rtl.trace >out
+status=$?
+cat out
+[ $status -eq 1 ] || fail "status $status, not 1"
+diff -u "$expected" out || fail "the output is not the one expected"
+# The guide shows the same output, indented as a code block.
+sed 's/^/    /; s/^ *$//' "$expected" >indented
+awk 'NR == FNR { want[++n] = $0; next }
+    { line[++m] = $0 }
+    END {
+        for (i = 1; i + n - 1 <= m; i++) {
+            for (j = 1; j <= n && line[i + j - 1] == want[j]; j++) ;
+            if (j > n) exit 0
+        }
+        exit 1
+    }' indented "$guide" || fail "the guide does not show this output"
+echo "ok: the first differing access and the serial line's, as the guide shows them"
+
+"$align" --host-report real.txt --emulator-report real.txt real.trace real.trace >same
+status=$?
+[ $status -eq 0 ] || { cat same; fail "the same trace twice: status $status, not 0"; }
+echo "ok: the same trace twice agrees"
+
+"$align" real.trace no-such.trace 2>err
+status=$?
+cat err
+[ $status -eq 2 ] && grep -q '^vantorel-align: no-such.trace: ' err || fail "a missing trace: status $status"
+echo "ok: a missing trace is refused"
