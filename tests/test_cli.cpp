@@ -107,7 +107,8 @@ TEST_F(Cli, BadInputIsRefusedWithNothingOnStandardOutput) {
         {"--emulator qemu -m " + mda, mda + ":3: mda: QEMU has no monochrome text adapter\n"},
         {"--emulator qemu", "<default machine>:8: hercules: QEMU has no Hercules graphics card"},
         {"--emulator qemu -m " + overlap, overlap + ":4: ports 0x27C-0x283"},
-        {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu and bochs\nusage:"},
+        {"--emulator vice",
+         "unknown emulator 'vice'; the emulators are qemu, bochs and dosbox\nusage:"},
         {"--emulator", "option '--emulator' needs an argument"},
     };
     for (const Case &c : cases)
