@@ -78,54 +78,43 @@ add_test(NAME qemu_key_restarts
 list(APPEND EMU_TESTS qemu_key_restarts)
 
 # The emulator check users run, scripts/check-emulator.sh, with the floppy
-# (the DOS program) as users get it.
+# (the DOS program) as users get it; and with --trace, where the build
+# makes the tracing floppy and DOS program, the first differing access
+# behind each line that differs.
 foreach(emulator qemu bochs dosbox)
   if(emulator STREQUAL dosbox)
     set(program ${VANTOREL_COM})
-    set(machine dosbox-irq11)
+    set(trace_program ${VANTOREL_TRACE_COM})
+    set(machine ${CMAKE_SOURCE_DIR}/machines/dosbox-irq11.toml)
   else()
     set(program ${VANTOREL_IMG})
-    set(machine ${emulator}-ne300)
+    set(trace_program ${VANTOREL_TRACE_IMG})
+    set(machine ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
   endif()
   add_test(NAME check_emulator_${emulator}
     COMMAND sh ${EMU_DIR}/check_emulator.sh ${emulator} ${program} $<TARGET_FILE:vantorel>
-            ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${machine}.toml)
+            ${EMU_WORK}/check_emulator_${emulator} ${machine})
   list(APPEND EMU_TESTS check_emulator_${emulator})
+  if(DEFINED VANTOREL_TRACE_IMG AND DEFINED VANTOREL_TRACE_COM)
+    add_test(NAME check_emulator_${emulator}_trace
+      COMMAND sh ${EMU_DIR}/check_trace.sh ${emulator} ${trace_program} $<TARGET_FILE:vantorel>
+              $<TARGET_FILE:vantorel-align> ${EMU_WORK}/check_emulator_${emulator}_trace ${machine})
+    list(APPEND EMU_TESTS check_emulator_${emulator}_trace)
+  endif()
 endforeach()
-# The check on a file of real boards, which QEMU builds with its own: an
+# The check on files of real boards, which QEMU builds with its own: an
 # NE2000 with National's chip at 0x2E0, where the serial probe finds a
 # phantom UART among the card's registers that QEMU's RTL8029AS does not
-# show.
-add_test(NAME check_emulator_qemu_real_board
-  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-          ${EMU_WORK}/check_emulator_qemu_real_board ${EMU_DIR}/real-ne2e0.toml
-          ${EMU_DIR}/real-ne2e0.qemu.diff)
-# And a real parallel port at 0x3BC, which QEMU builds with its registers
-# four ports higher.
-add_test(NAME check_emulator_qemu_real_lpt3bc
-  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-          ${EMU_WORK}/check_emulator_qemu_real_lpt3bc ${EMU_DIR}/real-lpt3bc.toml
-          ${EMU_DIR}/real-lpt3bc.qemu.diff)
-list(APPEND EMU_TESTS check_emulator_qemu_real_board check_emulator_qemu_real_lpt3bc)
-
-# The check with --trace, where the build makes the tracing floppy and DOS
-# program: the first differing access behind each line that differs.
-if(DEFINED VANTOREL_TRACE_IMG AND DEFINED VANTOREL_TRACE_COM)
-  foreach(emulator qemu bochs dosbox)
-    if(emulator STREQUAL dosbox)
-      set(program ${VANTOREL_TRACE_COM})
-      set(machine dosbox-irq11)
-    else()
-      set(program ${VANTOREL_TRACE_IMG})
-      set(machine ${emulator}-ne300)
-    endif()
-    add_test(NAME check_emulator_${emulator}_trace
-      COMMAND sh ${EMU_DIR}/check_trace.sh ${emulator} ${program} $<TARGET_FILE:vantorel>
-              $<TARGET_FILE:vantorel-align> ${EMU_WORK}/check_emulator_${emulator}_trace
-              ${CMAKE_SOURCE_DIR}/machines/${machine}.toml)
-    list(APPEND EMU_TESTS check_emulator_${emulator}_trace)
-  endforeach()
-endif()
+# show; a parallel port at 0x3BC, which QEMU builds with its registers four
+# ports higher.
+foreach(real real-ne2e0 real-lpt3bc)
+  string(REPLACE "-" "_" name ${real})
+  add_test(NAME check_emulator_qemu_${name}
+    COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+            ${EMU_WORK}/check_emulator_qemu_${name} ${EMU_DIR}/${real}.toml
+            ${EMU_DIR}/${real}.qemu.diff)
+  list(APPEND EMU_TESTS check_emulator_qemu_${name})
+endforeach()
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)
 
 # The aligner on two traces of vantorel itself, a real NE2000 at 0x2E0 and

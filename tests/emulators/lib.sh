@@ -1,5 +1,6 @@
-# Shared parts of the emulator tests (POSIX sh). Sourced by dosbox.sh and
-# qemu.sh.
+# Shared parts of the emulator tests (POSIX sh), and the emulator runs of
+# the emulator check (scripts/check-emulator.sh), which sources this file
+# and is installed with it as share/vantorel/emulator-lib.sh.
 
 # ctest marks a test that exits with this status as skipped.
 SKIP_STATUS=77
