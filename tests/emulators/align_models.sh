@@ -36,6 +36,22 @@ awk 'NR == FNR { want[++n] = $0; next }
     }' indented "$guide" || fail "the guide does not show this output"
 echo "ok: the first differing access and the serial line's, as the guide shows them"
 
+# The RTL8029AS's side as the tracing floppy writes it to port 0xE9 and the
+# check passes it on: BIOS ticks for the time, CR LF, the banner before the
+# events and the device list after them, the closing line taken off.
+awk '{ t = $1; sub(/^ *[0-9.]+/, ""); printf "%14d%s\r\n", int(t / 54925), $0 }' rtl.trace >ticks
+{ sed -n '1,6s/$/\r/p' rtl.txt; cat ticks; sed '1,6d; s/$/\r/' rtl.txt
+  printf '\r\nvantorel: census complete; press a key to restart\r\n'; } >debugcon.txt
+program_output debugcon.txt >emulator.txt
+"$align" --name rtl8029as --host-report real.txt real.trace emulator.txt >e9
+status=$?
+cat e9
+[ $status -eq 1 ] || fail "the floppy's form: status $status, not 1"
+sed -n '/^Report lines/,$p' e9 | sed 's/  *[0-9][0-9.]* in8 / in8 /' >e9.lines
+sed -n '/^Report lines/,$p' "$expected" | sed 's/  *[0-9][0-9.]* in8 / in8 /' | diff -u - e9.lines ||
+    fail "the floppy's form: the report lines are not traced as from vantorel's own"
+echo "ok: the floppy's form of the trace, its report among the events, gives the same lines"
+
 "$align" --host-report real.txt --emulator-report real.txt real.trace real.trace >same
 status=$?
 [ $status -eq 0 ] || { cat same; fail "the same trace twice: status $status, not 0"; }
