@@ -97,25 +97,35 @@ struct CallDiff {
     std::string interrupts;               // the interrupts taken, when only they differ
 };
 
+// The next access of a call from event `i`. A read that repeats the one
+// before it (the same port, the same answer) counts once: a program that
+// waits for a status bit reads the register as many times as the wait
+// takes, and how long that is depends on the emulator's speed.
+size_t next_access(const ProbeCall &c, size_t i, const TraceEvent *last) {
+    while (i < c.events.size() && (!c.events[i].access() || (last && c.events[i].kind[0] == 'i' &&
+                                                             same_access(c.events[i], *last))))
+        i++;
+    return i;
+}
+
 CallDiff compare_call(const ProbeCall &h, const ProbeCall &e) {
     CallDiff d;
-    size_t i = 0, j = 0;
-    for (;;) {
-        while (i < h.events.size() && !h.events[i].access())
-            i++;
-        while (j < e.events.size() && !e.events[j].access())
-            j++;
+    const TraceEvent *last = nullptr;
+    for (size_t i = 0, j = 0;; i++, j++) {
+        i = next_access(h, i, last);
+        j = next_access(e, j, last);
         bool host_end = i == h.events.size(), emu_end = j == e.events.size();
         if (host_end && emu_end) break;
-        d.access++;
         if (host_end || emu_end || !same_access(h.events[i], e.events[j])) {
             d.differs = true;
             d.host_event = i;
             d.emu_event = j;
+            for (size_t k = 0; k <= i && k < h.events.size(); k++)
+                d.access += h.events[k].access();
+            if (host_end) d.access++;
             return d;
         }
-        i++;
-        j++;
+        last = &h.events[i];
     }
     std::vector<long> hv = interrupts(h), ev = interrupts(e);
     if (hv != ev) {
@@ -199,7 +209,8 @@ std::string heading(const CallPair &p, size_t index, size_t calls) {
     if (!p.emu) return s;
     if (!p.diff.interrupts.empty()) return s + ", after the same accesses";
     return s + " (the " + ordinal(index + 1) + " of " + std::to_string(calls) +
-           " probe calls), its " + ordinal(p.diff.access) + " access";
+           (calls == 1 ? " probe call), its " : " probe calls), its ") + ordinal(p.diff.access) +
+           " access";
 }
 
 // The port a report line names ("port=0x2E8;"), or -1.

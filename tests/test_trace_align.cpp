@@ -132,6 +132,34 @@ TEST(TraceAlign, WhereTheSidesPart) {
     }
 }
 
+// A program that waits for a status bit reads it as often as the wait
+// takes: the repeated reads count once, and what comes after them is
+// compared.
+TEST(TraceAlign, AWaitsRepeatedReadsCountOnce) {
+    const char host[] = "0.000 probe kbd_probe\n"
+                        "0.000 in8  0x0064 0x1E\n"
+                        "1.000 in8  0x0064 0x1C\n"
+                        "2.000 in8  0x0060 0xEE\n";
+    auto same = compare_traces(parse_trace(host),
+                               parse_trace("0 probe kbd_probe\n0 in8  0x0064 0x1E\n"
+                                           "0 in8  0x0064 0x1E\n0 int  0x08\n0 in8  0x0064 0x1E\n"
+                                           "0 in8  0x0064 0x1C\n0 in8  0x0060 0xEE\n"),
+                               "dosbox");
+    EXPECT_FALSE(same.differs) << same.text;
+    auto other = compare_traces(parse_trace(host),
+                                parse_trace("0 probe kbd_probe\n0 in8  0x0064 0x1E\n"
+                                            "0 in8  0x0064 0x1E\n0 in8  0x0064 0x1C\n"
+                                            "0 in8  0x0060 0xFA\n"),
+                                "dosbox");
+    EXPECT_EQ(other.text,
+              "The first differing access: kbd_probe (the 1st of 1 probe call), its 3rd "
+              "access\n"
+              "          0.000 in8  0x0064 0x1E\n"
+              "          1.000 in8  0x0064 0x1C\n"
+              "vantorel: 2.000 in8  0x0060 0xEE\n"
+              "dosbox:   0 in8  0x0060 0xFA\n");
+}
+
 // A line only the emulator printed is traced to the emulator's call: of
 // the calls at its port, the one that made the most accesses there (the
 // network probe that found the card, not the one that only looked); a
