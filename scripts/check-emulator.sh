@@ -61,19 +61,22 @@ usage_error() {
     exit 2
 }
 
-trace=
-while [ $# -gt 0 ]; do
-    case $1 in
-    --trace) trace=1 ;;
-    -h | --help) usage; exit 0 ;;
-    --) shift; break ;;
-    -*) usage_error "unknown option '$1'" ;;
-    *) break ;;
+# Options may stand anywhere; after "--" every word is an operand.
+trace= emulator= machine= operands=0 options=1
+for arg; do
+    case $options:$arg in
+    1:--trace) trace=1; continue ;;
+    1:-h | 1:--help) usage; exit 0 ;;
+    1:--) options=0; continue ;;
+    1:-?*) usage_error "unknown option '$arg'" ;;
     esac
-    shift
+    operands=$((operands + 1))
+    case $operands in
+    1) emulator=$arg ;;
+    2) machine=$arg ;;
+    esac
 done
-[ $# -eq 2 ] || usage_error "an emulator and a machine file are needed"
-emulator=$1 machine=$2
+[ $operands -eq 2 ] || usage_error "an emulator and a machine file are needed"
 case $emulator in qemu | bochs | dosbox) ;; *) usage_error "unknown emulator '$emulator'; the emulators are qemu, bochs and dosbox" ;; esac
 [ -f "$machine" ] || fail "$machine: no such file"
 [ -f "$lib" ] || fail "$lib is missing"

@@ -35,6 +35,12 @@ grep -q '^PC Parallel port     port=0x378;IRQ=7;Mode=IRQ;$' "$work/census.txt" |
     fail "vantorel-check-emulator --help failed"
 grep -q '^usage: vantorel-check-emulator \[--trace\] qemu|bochs|dosbox FILE$' "$work/check-help.txt" ||
     fail "vantorel-check-emulator --help: $(head -1 "$work/check-help.txt")"
+set +e
+"$root/bin/vantorel-check-emulator" --frobnicate qemu x.toml >/dev/null 2>"$work/check-usage.txt"
+status=$?
+set -e
+[ $status -eq 2 ] && grep -q "^vantorel-check-emulator: unknown option '--frobnicate'$" "$work/check-usage.txt" ||
+    fail "vantorel-check-emulator with an unknown option: status $status, $(cat "$work/check-usage.txt")"
 if command -v dosbox >/dev/null 2>&1 && [ -f "$root/share/vantorel/VANTOREL.COM" ]; then
     (cd "$work" && env -u VANTOREL PATH=/usr/bin:/bin \
         "$root/bin/vantorel-check-emulator" dosbox "$root/share/vantorel/machines/dosbox-irq11.toml") \
