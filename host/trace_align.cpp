@@ -213,13 +213,37 @@ std::string heading(const CallPair &p, size_t index, size_t calls) {
            " access";
 }
 
-// The port a report line names ("port=0x2E8;"), or -1.
+// The port a report line names ("port=0x2E8;", "found at 0x240"), or -1.
 long line_port(const std::string &line) {
-    size_t at = line.find("port=0x");
-    if (at == std::string::npos) return -1;
-    size_t end = line.find_first_not_of(kHexDigits, at + 7);
-    long v = -1;
-    return hex_number(line.substr(at + 5, end - at - 5), v) ? v : -1;
+    for (const char *mark : {"port=0x", " at 0x"}) {
+        size_t at = line.find(mark);
+        if (at == std::string::npos) continue;
+        size_t from = at + std::string(mark).size() - 2;
+        size_t end = line.find_first_not_of(kHexDigits, from + 2);
+        long v = -1;
+        if (hex_number(line.substr(from, end - from), v)) return v;
+    }
+    return -1;
+}
+
+// Where a report line comes from: the probe that printed it, for the lines
+// a probe prints itself ("wd_probe: WD8013 at 0x280, ..."), and the port.
+struct LineSource {
+    std::string probe;
+    long port = -1;
+    bool operator<(const LineSource &o) const {
+        return probe != o.probe ? probe < o.probe : port < o.port;
+    }
+};
+
+LineSource line_source(const std::string &line) {
+    LineSource s;
+    size_t colon = line.find(": ");
+    if (colon != std::string::npos && probe_name(line.substr(0, colon)) &&
+        line.compare(colon >= 6 ? colon - 6 : 0, 6, "_probe") == 0)
+        s.probe = line.substr(0, colon);
+    s.port = line_port(line);
+    return s;
 }
 
 // A board's ports span at most 32 from its base.
@@ -235,11 +259,13 @@ size_t device_accesses(const ProbeCall &c, long port) {
 // The call that filed a report line at `port` on a side: of the calls
 // given that port, and of the calls that take no port, the one that made
 // the most accesses to the device's ports.
-const ProbeCall *filing_call(const Trace &t, long port) {
+const ProbeCall *filing_call(const Trace &t, const LineSource &source) {
     const ProbeCall *best = nullptr;
     size_t most = 0;
+    long port = source.port;
     for (const ProbeCall &c : t.calls) {
         if (c.probe.empty() || (c.port != port && c.port >= 0)) continue;
+        if (!source.probe.empty() && c.probe != source.probe) continue;
         size_t n = device_accesses(c, port);
         if (c.port == port || n > 0) {
             if (!best || n > most) best = &c, most = n;
@@ -355,24 +381,33 @@ Comparison compare_traces(const Trace &host, const Trace &emu, const std::string
     // The report lines that differ, grouped by the port they name, each
     // group with the first differing access of the call that filed it.
     std::vector<std::pair<char, std::string>> lines = report_diff(host.report, emu.report);
-    std::vector<long> ports;
-    std::map<long, std::vector<std::pair<char, std::string>>> by_port;
+    // A line a probe prints after its first names no port of its own: it
+    // comes from the port of that probe's line before it.
+    std::vector<LineSource> sources;
+    std::map<LineSource, std::vector<std::pair<char, std::string>>> by_source;
+    std::map<std::string, long> last_port;
     for (const auto &l : lines) {
+        LineSource source = line_source(l.second);
+        if (!source.probe.empty()) {
+            if (source.port < 0 && last_port.count(source.probe))
+                source.port = last_port[source.probe];
+            last_port[source.probe] = source.port;
+        }
         if (l.first == ' ') continue;
-        long port = line_port(l.second);
-        if (!by_port.count(port)) ports.push_back(port);
-        by_port[port].push_back(l);
+        if (!by_source.count(source)) sources.push_back(source);
+        by_source[source].push_back(l);
     }
-    if (!ports.empty()) out += "\nReport lines that differ (-vantorel, +" + emulator + "):\n";
-    for (long port : ports) {
-        const auto &group = by_port[port];
+    if (!sources.empty()) out += "\nReport lines that differ (-vantorel, +" + emulator + "):\n";
+    for (const LineSource &source : sources) {
+        const auto &group = by_source[source];
         for (const auto &l : group)
             out += l.first + l.second + "\n";
+        long port = source.port;
         if (port < 0) {
             out += "    (a line that names no port)\n";
             continue;
         }
-        const ProbeCall *filer = filing_call(group.front().first == '-' ? host : emu, port);
+        const ProbeCall *filer = filing_call(group.front().first == '-' ? host : emu, source);
         const CallPair *pair = nullptr;
         for (const CallPair &p : pairs)
             if (filer && (p.host == filer || p.emu == filer)) pair = &p;
@@ -389,7 +424,7 @@ Comparison compare_traces(const Trace &host, const Trace &emu, const std::string
             out += describe(*pair, emulator, 0, "    ");
         }
     }
-    result.differs = first || emu_only || !ports.empty();
+    result.differs = first || emu_only || !sources.empty();
     return result;
 }
 

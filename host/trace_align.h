@@ -14,10 +14,14 @@
 // call of that probe at that port on the other. Within a matched pair the
 // port accesses are compared in order, and the first that differs (in its
 // value, or in the port, direction or width when the program took another
-// path) is what the comparison shows, with the accesses before it. A
-// report line that differs is traced to the probe call that filed it: of
-// the calls given the line's port, or that touched it, the one that made
-// the most accesses to the device's ports.
+// path) is what the comparison shows, with the accesses before it. A read
+// that repeats the one before it counts once (a wait polls a status
+// register as often as the wait takes), and the timer's interrupts are not
+// compared. A report line that differs is traced to the probe call that
+// filed it: of the calls given the line's port, or that take none and
+// touched it, the one that made the most accesses to the device's ports;
+// a line that a probe prints itself names the probe ("wd_probe: ..."), and
+// its port is that of the probe's line before it where it names none.
 #pragma once
 
 #include <string>

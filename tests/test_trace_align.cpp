@@ -193,4 +193,34 @@ TEST(TraceAlign, TheCallThatFiledALine) {
         << r.text;
 }
 
+// The lines a probe prints itself name the probe: its call at the port of
+// its first line files that line and the ones after it, though another
+// probe's call at the port made more accesses there.
+TEST(TraceAlign, APrintingProbesLines) {
+    const char host[] = "0.000 probe wd_probe 0x280\n"
+                        "0.000 in8  0x0288 0x00\n"
+                        "1.000 probe ne_probe 0x280\n"
+                        "1.000 in8  0x0280 0x21\n"
+                        "2.000 in8  0x028A 0x00\n"
+                        "3.000 in8  0x028B 0x00\n";
+    const char emu[] = "0 probe wd_probe 0x280\n"
+                       "0 in8  0x0288 0x02\n"
+                       "0 probe ne_probe 0x280\n"
+                       "0 in8  0x0280 0x21\n"
+                       "0 in8  0x028A 0x00\n"
+                       "0 in8  0x028B 0x01\n";
+    vantorel::Trace h = parse_trace(host), e = parse_trace(emu);
+    h.report = {"wd_probe: WD8013 at 0x280, mem=0xd000, IRQ 15",
+                "wd_probe: MAC address 00:00:C0:4E:21:7D"};
+    e.report = {"wd_probe: WD8013 at 0x280, mem=0xd000, IRQ 15",
+                "wd_probe: MAC address 02:00:C0:4E:21:7D"};
+    auto r = compare_traces(h, e, "qemu");
+    EXPECT_NE(
+        r.text.find("-wd_probe: MAC address 00:00:C0:4E:21:7D\n"
+                    "+wd_probe: MAC address 02:00:C0:4E:21:7D\n"
+                    "    filed by wd_probe 0x280 (the 1st of 2 probe calls), its 1st access\n"),
+        std::string::npos)
+        << r.text;
+}
+
 } // namespace
