@@ -92,6 +92,12 @@ int main(int argc, char **argv) {
         return kBadInput;
     vantorel::Trace host = vantorel::parse_trace(host_text);
     vantorel::Trace emu = vantorel::parse_trace(emu_text);
+    // A program that was not the tracing build writes its report alone.
+    for (int i : {0, 1})
+        if ((i == 0 ? host : emu).calls.empty()) {
+            std::fprintf(stderr, "vantorel-align: %s: no trace events\n", argv[optind + i]);
+            return kBadInput;
+        }
     for (auto [file, trace] : {std::pair{host_report, &host}, std::pair{emu_report, &emu}}) {
         if (!file) continue;
         if (!read_file(file, report)) return kBadInput;

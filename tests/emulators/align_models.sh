@@ -57,8 +57,18 @@ status=$?
 [ $status -eq 0 ] || { cat same; fail "the same trace twice: status $status, not 0"; }
 echo "ok: the same trace twice agrees"
 
-"$align" real.trace no-such.trace 2>err
-status=$?
-cat err
-[ $status -eq 2 ] && grep -q '^vantorel-align: no-such.trace: ' err || fail "a missing trace: status $status"
-echo "ok: a missing trace is refused"
+# A trace that cannot be read, one with no events (the report of a program
+# that was not the tracing build), and bad usage.
+for case in "no-such.trace:no-such.trace: No such file or directory" "real.txt:real.txt: no trace events" \
+    "--name:option '--name' needs an argument"; do
+    args=${case%%:*} message=${case#*:}
+    [ "$args" = --name ] || args="real.trace $args"
+    # shellcheck disable=SC2086 # the words of the case
+    "$align" $args >out 2>err
+    status=$?
+    [ $status -eq 2 ] && [ ! -s out ] && [ "$(head -1 err)" = "vantorel-align: $message" ] ||
+        fail "$args: status $status, $(cat err)"
+done
+echo "ok: a missing trace, a trace without events and bad usage are refused with status 2"
+"$align" --help >out || fail "--help: status $?"
+grep -q '^usage: vantorel-align \[OPTION\]... HOST-TRACE EMULATOR-TRACE$' out || fail "--help: $(head -1 out)"
