@@ -59,9 +59,9 @@ echo "ok: the same trace twice agrees"
 
 # A trace that cannot be read, one with no events (the report of a program
 # that was not the tracing build), and bad usage.
-for case in "no-such.trace:no-such.trace: No such file or directory" "real.txt:real.txt: no trace events" \
+for item in "no-such.trace:no-such.trace: No such file or directory" "real.txt:real.txt: no trace events" \
     "--name:option '--name' needs an argument"; do
-    args=${case%%:*} message=${case#*:}
+    args=${item%%:*} message=${item#*:}
     [ "$args" = --name ] || args="real.trace $args"
     # shellcheck disable=SC2086 # the words of the case
     "$align" $args >out 2>err
