@@ -62,7 +62,7 @@ usage_error() {
 }
 
 # Options may stand anywhere; after "--" every word is an operand.
-trace= emulator= machine= operands=0 options=1
+trace='' emulator='' machine='' operands=0 options=1
 for arg; do
     case $options:$arg in
     1:--trace) trace=1; continue ;;
