@@ -97,14 +97,23 @@ struct CallDiff {
     std::string interrupts;               // the interrupts taken, when only they differ
 };
 
-// The next access of a call from event `i`. A read that repeats the one
-// before it (the same port, the same answer) counts once: a program that
-// waits for a status bit reads the register as many times as the wait
-// takes, and how long that is depends on the emulator's speed.
+// The next access of a call from event `i` that is compared. A read that
+// repeats the one before it (the same port, the same answer) counts once:
+// a program that waits for a status bit reads the register as many times
+// as the wait takes, and how long that is depends on the emulator's speed.
+// The timer's interrupt comes wherever the emulator's clock puts it: the
+// end-of-interrupt written to the master controller at once after it is
+// the timer's, not the program's.
 size_t next_access(const ProbeCall &c, size_t i, const TraceEvent *last) {
-    while (i < c.events.size() && (!c.events[i].access() || (last && c.events[i].kind[0] == 'i' &&
-                                                             same_access(c.events[i], *last))))
-        i++;
+    bool after_timer = false;
+    for (; i < c.events.size(); i++) {
+        const TraceEvent &e = c.events[i];
+        bool timer_eoi = after_timer && e.kind == "out8" && e.port == 0x20 && e.value == 0x20;
+        after_timer = (e.kind == "int" && e.value == 0x08) || timer_eoi;
+        if (!e.access() || timer_eoi) continue;
+        if (last && e.kind[0] == 'i' && same_access(e, *last)) continue;
+        return i;
+    }
     return i;
 }
 

@@ -133,9 +133,10 @@ TEST(TraceAlign, WhereTheSidesPart) {
 }
 
 // A program that waits for a status bit reads it as often as the wait
-// takes: the repeated reads count once, and what comes after them is
-// compared.
-TEST(TraceAlign, AWaitsRepeatedReadsCountOnce) {
+// takes, and the timer interrupts it wherever the emulator's clock says:
+// the repeated reads count once, the timer's interrupt and its
+// end-of-interrupt not at all, and what comes after them is compared.
+TEST(TraceAlign, TimingIsNotADifference) {
     const char host[] = "0.000 probe kbd_probe\n"
                         "0.000 in8  0x0064 0x1E\n"
                         "1.000 in8  0x0064 0x1C\n"
@@ -146,6 +147,13 @@ TEST(TraceAlign, AWaitsRepeatedReadsCountOnce) {
                                            "0 in8  0x0064 0x1C\n0 in8  0x0060 0xEE\n"),
                                "dosbox");
     EXPECT_FALSE(same.differs) << same.text;
+    // The timer's interrupt and its end-of-interrupt, wherever they come.
+    auto timer = compare_traces(parse_trace(host),
+                                parse_trace("0 probe kbd_probe\n0 in8  0x0064 0x1E\n"
+                                            "0 int  0x08\n0 out8 0x0020 0x20\n"
+                                            "0 in8  0x0064 0x1C\n0 in8  0x0060 0xEE\n"),
+                                "dosbox");
+    EXPECT_FALSE(timer.differs) << timer.text;
     auto other = compare_traces(parse_trace(host),
                                 parse_trace("0 probe kbd_probe\n0 in8  0x0064 0x1E\n"
                                             "0 in8  0x0064 0x1E\n0 in8  0x0064 0x1C\n"
