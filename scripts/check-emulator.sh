@@ -21,19 +21,19 @@ case $datadir_rel in
 @*) # the source tree: its build/, else what is installed on the PATH
     top=$(dirname "$here")
     lib=$top/tests/emulators/lib.sh
-    name=check-emulator.sh
+    self=check-emulator.sh
     built=$top/build
     ;;
 *)
     lib=$here/$datadir_rel/emulator-lib.sh
-    name=vantorel-check-emulator
+    self=vantorel-check-emulator
     built=
     ;;
 esac
 
 usage() {
     cat <<USAGE
-usage: $name [--trace] qemu|bochs|dosbox FILE
+usage: $self [--trace] qemu|bochs|dosbox FILE
 Runs the census in the emulator, built as the machine file FILE describes,
 and shows how it differs from vantorel's census of FILE (as a unified diff,
 vantorel's lines marked -, the emulator's +).
@@ -52,12 +52,12 @@ USAGE
 
 # Every failure of the check itself ends with status 2; 1 means a difference.
 fail() {
-    echo "$name: $*" >&2
+    echo "$self: $*" >&2
     exit 2
 }
 usage_error() {
-    echo "$name: $*" >&2
-    echo "Try '$name --help'." >&2
+    echo "$self: $*" >&2
+    echo "Try '$self --help'." >&2
     exit 2
 }
 
@@ -83,7 +83,7 @@ case $emulator in qemu | bochs | dosbox) ;; *) usage_error "unknown emulator '$e
 . "$lib"
 # lib.sh's own fail and skip end a test; here they end the check.
 fail() {
-    echo "$name: $*" >&2
+    echo "$self: $*" >&2
     exit 2
 }
 skip() {
@@ -145,8 +145,9 @@ fi
 
 # Every file of the run (and those the emulators leave behind: Bochs's log
 # and its network cards' packet logs) stays in a scratch directory.
-# lib.sh's functions set variables of their own (work, image, machine...):
-# this script's scratch directory has a name they do not use.
+# lib.sh's functions set variables of their own (work, image, machine,
+# name...): this script's scratch directory and its own name have names
+# they do not use.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/check-emulator.XXXXXX") || fail "cannot make a scratch directory"
 trap 'stop_bochs "$scratch/run"; rm -rf "$scratch"' EXIT
 trap 'exit 2' HUP INT TERM
