@@ -17,6 +17,9 @@ set -u
 
 emulator=$1 program=$2 host=$3 align=$4 work=$5 agreeing=$6
 skip_without "$emulator"
+# The altered host program below runs elsewhere.
+host=$(cd "$(dirname "$host")" && pwd)/$(basename "$host")
+align=$(cd "$(dirname "$align")" && pwd)/$(basename "$align")
 top=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work"
 mkdir -p "$work/host"
