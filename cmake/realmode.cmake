@@ -80,9 +80,10 @@ endforeach()
 
 set(RM_SHARED_SOURCES
   ${RM_SRC}/format.cpp ${RM_SRC}/heap.cpp ${RM_SRC}/irq.S ${RM_SRC}/irqcheck.S ${RM_SRC}/machine.cpp
-  ${RM_SRC}/output.cpp ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp ${RM_SRC}/string.cpp
-  ${RM_SRC}/timer.cpp)
-set(RM_DOS_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/dos/start.S ${CMAKE_SOURCE_DIR}/src/machine/dos/dos.cpp)
+  ${RM_SRC}/machine386.cpp ${RM_SRC}/output.cpp ${RM_SRC}/runtime.cpp ${RM_SRC}/stdio.cpp
+  ${RM_SRC}/string.cpp ${RM_SRC}/timer.cpp)
+set(RM_DOS_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/dos/start.S ${CMAKE_SOURCE_DIR}/src/machine/dos/dos.cpp
+  ${CMAKE_SOURCE_DIR}/src/machine/dos/dos386.cpp)
 set(RM_BOOT_SOURCES ${CMAKE_SOURCE_DIR}/src/machine/boot/start.S ${CMAKE_SOURCE_DIR}/src/machine/boot/boot.cpp)
 
 # Links the program with a runtime into DIR/program.bin; the runtime is

@@ -50,4 +50,9 @@ old_cpu:
 no_386:
     .asciz "vantorel: this program needs a 386 or later\r\n"
 
+    .text
+    .globl rt_restart_cpu
+rt_restart_cpu:
+    ljmpw $0xFFFF, $0x0000
+
     .section .note.GNU-stack, "", @progbits

@@ -46,7 +46,7 @@ static void report_machine(const char *when) {
     rt_test_report("vantorel-test: irq masks %s: %02X %02X", when, inb(0x21), inb(0xA1));
     /* OCW3: the next read of the command port gives the in-service
      * register; then back to the request register, which a BIOS expects. */
-    uint32_t flags = rt_irq_save();
+    uint16_t flags = rt_irq_save();
     outb(0x20, 0x0B);
     outb(0xA0, 0x0B);
     uint8_t isr0 = inb(0x20), isr1 = inb(0xA0);
@@ -75,7 +75,7 @@ static void check_engine(void) {
 }
 
 /* In irqcheck.S. */
-extern "C" uint32_t rt_test_raise(int line);
+extern "C" int rt_test_raise(int line);
 extern "C" const uint16_t rt_test_old_table[16];
 extern "C" volatile uint16_t rt_test_chained[16];
 extern "C" volatile uint16_t rt_test_storm;
@@ -83,7 +83,7 @@ extern "C" volatile uint16_t rt_test_storm;
 static volatile int16_t raised_line;
 static volatile uint16_t raised_calls, raised_lines;
 static volatile int16_t raise_inside = -1; /* a line the callback raises in its turn */
-static volatile uint32_t raised_inside;
+static volatile int raised_inside;
 static void record_line(int irq) {
     raised_line = (int16_t)irq;
     raised_calls++;
@@ -152,7 +152,7 @@ static int empty_vector_check(int line) {
 }
 
 static void check_entries(void) {
-    uint32_t flags = rt_irq_save();
+    uint16_t flags = rt_irq_save();
     uint8_t mask0 = inb(0x21), mask1 = inb(0xA1);
     outb(0x21, 0xFF);
     outb(0xA1, 0xFF);
