@@ -28,6 +28,15 @@ if(NOT CMAKE_OBJCOPY)
 endif()
 find_program(RM_LD NAMES ld.bfd ld)
 
+# The processor the real-mode targets are built for: the 386 (g++ -m16, the
+# rest of this file) or the 8086 (realmode8086.cmake).
+set(VANTOREL_REALMODE_CPU 386 CACHE STRING "Processor of VANTOREL.COM and the floppy: 386 or 8086")
+set_property(CACHE VANTOREL_REALMODE_CPU PROPERTY STRINGS 386 8086)
+if(VANTOREL_REALMODE_CPU STREQUAL "8086")
+  include(${CMAKE_CURRENT_LIST_DIR}/realmode8086.cmake)
+  return()
+endif()
+
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY) # compile only: nothing to link with

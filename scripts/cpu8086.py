@@ -1,20 +1,27 @@
 #!/usr/bin/env python3
-"""Reads the log of a QEMU run made one instruction per translation block
-(-singlestep -d in_asm,exec,nochain), counts the instructions executed at
-the addresses the log was filtered to, and finds those that are not the
-8086's.
+"""Finds instructions the 8086 does not have, in a run or in objects.
 
-    x86_census_log.py LOG [--list N]
+    cpu8086.py log LOG [--list N | --count]
+    cpu8086.py objects OBJECT...
 
-Prints "executed E, not 8086 M" and, for each address whose instruction is
-not the 8086's, its linear address, bytes and the times it ran (the first N;
-all with N = 0). Exits 1 when there is such an instruction, 0 otherwise.
+"log" reads the log of a QEMU run made one instruction per translation
+block (-singlestep -d in_asm,exec,nochain), counts the instructions executed
+at the addresses the log was filtered to, and prints "executed E, not 8086
+M" and, for each address whose instruction is not the 8086's, its linear
+address, bytes and the times it ran (the first N, 20 by default; all with
+N = 0). With --count only the first line is printed, and the exit status is
+0.
 
-The decoding is a table of what the 8086 lacks, read from the bytes QEMU
-shows: the 80186's and later opcodes, the 386's prefixes and two-byte
-opcodes, and the segment registers FS and GS.
+"objects" disassembles the code sections of ELF objects (objdump) and
+names every instruction in them that is not the 8086's.
+
+Both exit 1 when there is such an instruction, 0 otherwise. The decoding
+is a table of what the 8086 lacks, read from the instructions' bytes: the
+80186's and later opcodes, the 386's prefixes and two-byte opcodes, and the
+segment registers FS and GS.
 """
 import re
+import subprocess
 import sys
 
 SEGMENT_PREFIXES = {0x26, 0x2E, 0x36, 0x3E}
@@ -60,15 +67,11 @@ IN_LINE = re.compile(r"^0x([0-9a-f]+):\s+((?:[0-9a-f]{2} )+)")
 TRACE_LINE = re.compile(r"^Trace \d+: \S+ \[[0-9a-f]+/([0-9a-f]+)/")
 
 
-def main():
-    args = sys.argv[1:]
-    if not args:
-        sys.exit(__doc__)
+def check_log(args):
     log = args[0]
     limit = int(args[args.index("--list") + 1]) if "--list" in args else 20
     code_at = {}
     runs = {}
-    pending = None  # the address of the block just shown, to take its bytes
     with open(log, errors="replace") as f:
         for line in f:
             m = TRACE_LINE.match(line)
@@ -88,16 +91,50 @@ def main():
         code = code_at.get(address)
         if code is None:
             print("no bytes in the log for 0x%05X" % address)
-            sys.exit(2)
+            return 2
         why = why_not_8086(code)
         if why:
             wrong.append((address, code, runs[address], why))
     print("executed %d, not 8086 %d" % (executed, sum(w[2] for w in wrong)))
+    if "--count" in args:
+        return 0
     for address, code, count, why in wrong[: limit or len(wrong)]:
         print("  %05X  %-24s %7d times  (%s)" % (address, code.hex(" "), count, why))
     if limit and len(wrong) > limit:
         print("  ... and %d addresses more" % (len(wrong) - limit))
-    sys.exit(1 if wrong else 0)
+    return 1 if wrong else 0
+
+
+OBJDUMP_LINE = re.compile(r"^\s*([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\s*\t?(.*)$")
+
+
+def check_objects(objects):
+    bad = 0
+    for obj in objects:
+        out = subprocess.run(["objdump", "-d", "-M", "i8086", "--insn-width=16", obj],
+                             check=True, capture_output=True, text=True).stdout
+        section = "?"
+        for line in out.splitlines():
+            if line.startswith("Disassembly of section "):
+                section = line[len("Disassembly of section "):].rstrip(":")
+                continue
+            m = OBJDUMP_LINE.match(line)
+            if not m:
+                continue
+            code = bytes(int(b, 16) for b in m.group(2).split())
+            why = why_not_8086(code)
+            if why:
+                print("%s: %s+0x%s: %s  %s  (%s)" % (obj, section, m.group(1), code.hex(" "),
+                                                   m.group(3).strip(), why))
+                bad = 1
+    return bad
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) < 2 or args[0] not in ("log", "objects"):
+        sys.exit(__doc__)
+    sys.exit(check_log(args[1:]) if args[0] == "log" else check_objects(args[1:]))
 
 
 if __name__ == "__main__":
