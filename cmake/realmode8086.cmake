@@ -162,3 +162,20 @@ foreach(image vantorel vantorel-test)
   set_tests_properties(qemu_8086_only_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                        LABELS emulator)
 endforeach()
+
+# VANTOREL.COM on DOSBox-X's 286 and 8086 processor models (the npm package
+# "emulators" in build/npm, which .ci/run installs): the 286 raises the
+# invalid-opcode interrupt for an instruction it lacks, which INT6.COM
+# reports; the census must be the one of machines/dosboxx.toml.
+set(RM_INT6_COM ${RM_DIR}/INT6.COM)
+add_custom_command(OUTPUT ${RM_INT6_COM}
+  COMMAND ${RM_NASM} -f bin -o ${RM_INT6_COM} ${EMU_DIR}/int6.asm
+  DEPENDS ${EMU_DIR}/int6.asm VERBATIM)
+add_custom_target(realmode_int6 ALL DEPENDS ${RM_INT6_COM})
+foreach(cpu 286 8086)
+  add_test(NAME dosboxx_${cpu}_census
+    COMMAND sh ${EMU_DIR}/dosboxx.sh ${VANTOREL_COM} ${cpu} ${EMU_DIR}/dosboxx.expect
+            ${EMU_WORK}/dosboxx_${cpu}_census ${CMAKE_BINARY_DIR}/npm ${RM_INT6_COM})
+  set_tests_properties(dosboxx_${cpu}_census PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400
+                       LABELS emulator)
+endforeach()
