@@ -46,5 +46,6 @@ _start:
 ignore_break:
     iret
 
+    section .rodata
 no_memory:
     db "vantorel: not enough memory", 13, 10, "$"
