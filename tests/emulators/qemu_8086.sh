@@ -28,7 +28,7 @@ prepare_qemu "$machine" "$work" "$host"
 # The boot sector at 0000:7C00 and the program's segment 1000:0100 on.
 qemu_boot "$image" "$work" -device isa-debug-exit,iobase=0xf4,iosize=0x04 \
     -singlestep -icount shift=10,sleep=off -d in_asm,exec,nochain \
-    -dfilter 0x7c00..0x7dff,0x10100..0x1ffff -D "$work/exec.log" >"$work/qemu.log" 2>&1 &
+    -dfilter 0x7c00..0x7dff,0x10100..0x1ffff -D exec.log >"$work/qemu.log" 2>&1 &
 pid=$!
 until grep -q "^vantorel: census complete" "$work/debugcon.txt" 2>/dev/null; do
     kill -0 $pid 2>/dev/null || break
