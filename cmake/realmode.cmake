@@ -95,12 +95,7 @@ foreach(src IN LISTS RM_PROGRAM_SOURCES)
   list(APPEND RM_PROGRAM_OBJECTS ${obj})
 endforeach()
 # The translated code's helpers and register words.
-if(DEFINED MSP2X86_SUPPORT_OBJECT)
-  list(APPEND RM_PROGRAM_OBJECTS ${MSP2X86_SUPPORT_OBJECT})
-else()
-  rm_nasm(${CMAKE_SOURCE_DIR}/msp2x86/support.asm ${RM_DIR}/program/msp2x86_support.o)
-  list(APPEND RM_PROGRAM_OBJECTS ${RM_DIR}/program/msp2x86_support.o)
-endif()
+list(APPEND RM_PROGRAM_OBJECTS ${MSP2X86_SUPPORT_OBJECT})
 
 set(RM_SHARED_SOURCES
   ${RM_SRC}/format.cpp ${RM_SRC}/heap.cpp ${RM_SRC}/irq.asm ${RM_SRC}/irqcheck.asm ${RM_SRC}/machine.asm
@@ -153,7 +148,27 @@ rm_program(${RM_DIR}/boot-test "${RM_SHARED_SOURCES};${RM_BOOT_SOURCES}" ${RM_TE
 rm_program(${RM_DIR}/boot-test-irq9 "${RM_SHARED_SOURCES};${RM_BOOT_SOURCES}" ${RM_TEST_FLAGS}
   -DVANTOREL_TEST_EMPTY_IRQ=9)
 
+# The tracing build: the program with its probe marks, and a runtime that
+# also writes every port access, interrupt, delay and mark (trace.cpp).
+set(RM_PLAIN_OBJECTS ${RM_PROGRAM_OBJECTS})
+set(RM_PROGRAM_OBJECTS)
+foreach(src IN LISTS RM_PROGRAM_SOURCES)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${src})
+  set(obj ${RM_DIR}/program-trace/${rel}.o)
+  rm_compile(${src} ${obj} -DVANTOREL_PROBE_MARKS)
+  list(APPEND RM_PROGRAM_OBJECTS ${obj})
+endforeach()
+list(APPEND RM_PROGRAM_OBJECTS ${MSP2X86_SUPPORT_OBJECT})
+set(RM_TRACE_FLAGS -DVANTOREL_TRACE -DVANTOREL_PROBE_MARKS)
+rm_program(${RM_DIR}/dos-trace "${RM_SHARED_SOURCES};${RM_SRC}/trace.cpp;${RM_DOS_SOURCES}"
+  ${RM_TRACE_FLAGS})
+rm_program(${RM_DIR}/boot-trace "${RM_SHARED_SOURCES};${RM_SRC}/trace.cpp;${RM_BOOT_SOURCES}"
+  ${RM_TRACE_FLAGS})
+set(RM_PROGRAM_OBJECTS ${RM_PLAIN_OBJECTS})
+
 set(VANTOREL_COM ${CMAKE_BINARY_DIR}/VANTOREL.COM)
+set(VANTOREL_TRACE_COM ${CMAKE_BINARY_DIR}/VTRACE.COM)
+set(VANTOREL_TRACE_IMG ${CMAKE_BINARY_DIR}/vantorel-trace.img)
 set(VANTOREL_TEST_COM ${CMAKE_BINARY_DIR}/VTTEST.COM)
 set(VANTOREL_IMG ${CMAKE_BINARY_DIR}/vantorel.img)
 set(VANTOREL_TEST_IMG ${CMAKE_BINARY_DIR}/vantorel-test.img)
@@ -164,12 +179,16 @@ add_custom_command(OUTPUT ${VANTOREL_COM}
 add_custom_command(OUTPUT ${VANTOREL_TEST_COM}
   COMMAND ${CMAKE_COMMAND} -E copy ${RM_DIR}/dos-test/program.bin ${VANTOREL_TEST_COM}
   DEPENDS ${RM_DIR}/dos-test/program.bin VERBATIM)
+add_custom_command(OUTPUT ${VANTOREL_TRACE_COM}
+  COMMAND ${CMAKE_COMMAND} -E copy ${RM_DIR}/dos-trace/program.bin ${VANTOREL_TRACE_COM}
+  DEPENDS ${RM_DIR}/dos-trace/program.bin VERBATIM)
 rm_floppy(${RM_DIR}/boot ${VANTOREL_IMG})
+rm_floppy(${RM_DIR}/boot-trace ${VANTOREL_TRACE_IMG})
 rm_floppy(${RM_DIR}/boot-test ${VANTOREL_TEST_IMG})
 rm_floppy(${RM_DIR}/boot-test-irq9 ${VANTOREL_TEST_IRQ9_IMG})
 add_custom_target(realmode ALL
   DEPENDS ${VANTOREL_COM} ${VANTOREL_TEST_COM} ${VANTOREL_IMG} ${VANTOREL_TEST_IMG}
-          ${VANTOREL_TEST_IRQ9_IMG})
+          ${VANTOREL_TEST_IRQ9_IMG} ${VANTOREL_TRACE_COM} ${VANTOREL_TRACE_IMG})
 
 include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)
 
@@ -202,3 +221,10 @@ foreach(cpu 286 8086)
   set_tests_properties(dosboxx_${cpu}_census PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 400
                        LABELS emulator)
 endforeach()
+
+# The tracing floppy on QEMU: the census unchanged, every trace line in the
+# host's format, the probe calls the host's.
+add_test(NAME qemu_ne300_trace
+  COMMAND sh ${EMU_DIR}/qemu_trace.sh ${VANTOREL_TRACE_IMG} ${CMAKE_SOURCE_DIR}/machines/qemu-ne300.toml
+          ${EMU_WORK}/qemu_ne300_trace $<TARGET_FILE:vantorel> ${EMU_DIR}/qemu-ne300.expect)
+set_tests_properties(qemu_ne300_trace PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)

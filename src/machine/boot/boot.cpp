@@ -17,7 +17,7 @@ static void teletype(char c) {
 void rt_write(const char *buf, size_t len) {
     for (size_t i = 0; i < len; i++) {
         teletype(buf[i]);
-        outb(debug_port, (uint8_t)buf[i]);
+        rt_outb_raw(debug_port, (uint8_t)buf[i]);
     }
 }
 
@@ -29,8 +29,15 @@ int rt_write_each_line(void) {
 /* Test reports go to the debug console only. */
 void rt_debug_write(const char *buf, size_t len) {
     for (size_t i = 0; i < len; i++)
-        outb(debug_port, (uint8_t)buf[i]);
+        rt_outb_raw(debug_port, (uint8_t)buf[i]);
 }
+
+#ifdef VANTOREL_TRACE
+/* The trace goes to the debug console, between the lines of output. */
+void rt_trace_write(const char *buf, size_t len) {
+    rt_debug_write(buf, len);
+}
+#endif
 
 #ifdef VANTOREL_TEST_HOOKS
 /* The screen and the debug port cannot refuse a write: nothing to check. */

@@ -37,7 +37,7 @@ int rt_write_each_line(void) {
     return failed || (r.dx & 0x80);
 }
 
-#ifdef VANTOREL_TEST_HOOKS
+#if defined(VANTOREL_TEST_HOOKS) || defined(VANTOREL_TRACE)
 /* Function 3Ch creates (or empties) a file, function 3Dh opens one, 3Eh
  * closes a handle; AX is the handle, or with the carry flag an error. */
 static int dos_open(uint16_t function, const char *name) {
@@ -45,7 +45,23 @@ static int dos_open(uint16_t function, const char *name) {
     bool failed = rt_int21(&r);
     return failed ? -1 : (int)r.ax;
 }
+#endif
 
+#ifdef VANTOREL_TRACE
+/* The trace goes to VTRACE.LOG in the current directory, made afresh; should
+ * it not be created, to standard output. DOS closes it at the end. */
+static int trace_handle;
+
+void rt_trace_write(const char *buf, size_t len) {
+    if (!trace_handle) {
+        trace_handle = dos_open(0x3C00, "VTRACE.LOG");
+        if (trace_handle < 0) trace_handle = 1;
+    }
+    dos_write((uint16_t)trace_handle, buf, len);
+}
+#endif
+
+#ifdef VANTOREL_TEST_HOOKS
 static void dos_close(int handle) {
     struct rt_regs r = {0x3E00, (uint16_t)handle, 0, 0};
     rt_int21(&r);

@@ -32,6 +32,9 @@
 %include "rt.inc"
 
     extern irqprobe_service, irqprobe_old, irqprobe_depth
+%ifdef VANTOREL_TRACE
+    extern rt_trace_irq
+%endif
     extern msp_r4, msp_r5, msp_r6, msp_r7, msp_r8, msp_r11, msp_r15
 
     section .text
@@ -64,6 +67,17 @@ irq_entry_%1:
 ; The register words, in the order they are saved.
 %define WORDS msp_r4, msp_r5, msp_r6, msp_r7, msp_r8, msp_r11, msp_r15
 
+; The engine's part, and in the tracing build the interrupt's line in the
+; trace first.
+%macro service 0
+%ifdef VANTOREL_TRACE
+    push bx
+    call rt_trace_irq
+    pop bx
+%endif
+    call irqprobe_service
+%endmacro
+
 ; On entry the interrupted stack holds: the near return, the interrupted
 ; BX, then the processor's IP, CS and FLAGS; BX holds the line.
 irq_common:
@@ -95,14 +109,14 @@ irq_common:
     jb .switch
     cmp sp, irq_stack_top
     ja .switch
-    call irqprobe_service       ; already on the private stack
+    service                     ; already on the private stack
     jmp .back
 .switch:
     mov [irq_saved_ss], ss
     mov [irq_saved_sp], sp
     mov ss, ax
     mov sp, irq_stack_top
-    call irqprobe_service
+    service
     mov ss, [cs:irq_saved_ss]
     mov sp, [cs:irq_saved_sp]
 .back:

@@ -9,9 +9,20 @@
 
     section .text
 
+; The port accesses. In the tracing build (VANTOREL_TRACE) inb ... outw
+; report each access to rt_trace_port(kind, port, value) (trace.cpp) after
+; making it; rt_inb_raw and rt_outb_raw never do.
+%ifdef VANTOREL_TRACE
+    extern rt_trace_port
+%define PORT(name) name %+ _raw
+%else
+%define PORT(name) name
+%endif
+
 ; uint8_t inb(uint16_t port)
-    global inb
-inb:
+    global inb, rt_inb_raw
+PORT(inb):
+rt_inb_raw:
     mov dx, bx
     in al, dx
     xor ah, ah
@@ -19,8 +30,9 @@ inb:
     ret
 
 ; void outb(uint16_t port, uint8_t value)
-    global outb
-outb:
+    global outb, rt_outb_raw
+PORT(outb):
+rt_outb_raw:
     mov al, dl
     mov dx, bx
     out dx, al
@@ -28,7 +40,7 @@ outb:
 
 ; uint16_t inw(uint16_t port): one 16-bit bus cycle.
     global inw
-inw:
+PORT(inw):
     mov dx, bx
     in ax, dx
     mov bx, ax
@@ -36,11 +48,40 @@ inw:
 
 ; void outw(uint16_t port, uint16_t value)
     global outw
-outw:
+PORT(outw):
     mov ax, dx
     mov dx, bx
     out dx, ax
     ret
+
+%ifdef VANTOREL_TRACE
+%macro traced_in 2                  ; name, kind
+%1:
+    push bx
+    call %1_raw
+    pop dx                          ; the port
+    push bx                         ; the value read, to return
+    mov cx, bx
+    mov bx, %2
+    call rt_trace_port
+    pop bx
+    ret
+%endmacro
+%macro traced_out 2
+%1:
+    push bx
+    push dx
+    call %1_raw
+    pop cx                          ; the value written
+    pop dx                          ; the port
+    mov bx, %2
+    jmp rt_trace_port
+%endmacro
+    traced_in inb, 0
+    traced_out outb, 1
+    traced_in inw, 2
+    traced_out outw, 3
+%endif
 
     global disable_interrupts
 disable_interrupts:

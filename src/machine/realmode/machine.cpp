@@ -14,15 +14,18 @@ uint16_t rt_read_timer0(void) {
     /* The latch command and the two reads belong together: nothing else may
      * touch the channel in between. */
     uint16_t flags = rt_irq_save();
-    outb(0x43, 0x00);
-    uint16_t lo = inb(0x40);
-    uint16_t hi = inb(0x40);
+    rt_outb_raw(0x43, 0x00);
+    uint16_t lo = rt_inb_raw(0x40);
+    uint16_t hi = rt_inb_raw(0x40);
     rt_irq_restore(flags);
     return (uint16_t)(hi << 8 | lo);
 }
 
 /* A busy wait on the timer's counter (timer.cpp): no interrupt needed. */
 void delay(unsigned ms) {
+#ifdef VANTOREL_TRACE
+    rt_trace_delay(ms);
+#endif
     rt_delay_total_ms += ms;
     rt_timer_wait(ms, rt_read_timer0);
 }

@@ -72,6 +72,20 @@ int rt_int10(struct rt_regs *regs); /* video BIOS */
 int rt_int16(struct rt_regs *regs); /* keyboard BIOS */
 int rt_int21(struct rt_regs *regs); /* DOS */
 
+/* inb and outb that no trace sees (the same routines in the plain
+ * builds): for the runtime's own accesses, the timer read of delay() and
+ * the debug console. */
+uint8_t rt_inb_raw(uint16_t port);
+void rt_outb_raw(uint16_t port, uint8_t value);
+
+#ifdef VANTOREL_TRACE
+/* The tracing build (trace.cpp): the backend's channel for the trace, and
+ * the hooks. */
+void rt_trace_write(const char *buf, size_t len);
+void rt_trace_flush(void);
+void rt_trace_delay(unsigned ms);
+#endif
+
 /* The boot floppy: jumps to the processor's reset entry. */
 void rt_restart_cpu(void) __attribute__((noreturn));
 
