@@ -29,14 +29,10 @@ endforeach()
 add_custom_target(manpage ALL DEPENDS ${VANTOREL_MANPAGES})
 install(FILES ${VANTOREL_MANPAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The real-mode builds, and their tracing builds, where this build makes
-# them.
+# The real-mode builds, where this build makes them.
 if(DEFINED VANTOREL_COM AND DEFINED VANTOREL_IMG)
   install(FILES ${VANTOREL_COM} ${VANTOREL_IMG} DESTINATION ${VANTOREL_DATADIR})
   # The tracing builds beside them.
-  install(FILES ${VANTOREL_TRACE_COM} ${VANTOREL_TRACE_IMG} DESTINATION ${VANTOREL_DATADIR})
-endif()
-if(DEFINED VANTOREL_TRACE_COM AND DEFINED VANTOREL_TRACE_IMG)
   install(FILES ${VANTOREL_TRACE_COM} ${VANTOREL_TRACE_IMG} DESTINATION ${VANTOREL_DATADIR})
 endif()
 
