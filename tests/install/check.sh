@@ -18,7 +18,7 @@ for f in bin/vantorel share/man/man1/vantorel.1.gz share/vantorel/machines/defau
     [ -e "$root/$f" ] || fail "$f is missing"
 done
 if grep -q 'VANTOREL.COM' "$work/install.log"; then
-    for f in VANTOREL.COM vantorel.img; do
+    for f in VANTOREL.COM vantorel.img VTRACE.COM vantorel-trace.img; do
         [ -s "$root/share/vantorel/$f" ] || fail "share/vantorel/$f is missing"
     done
 fi
@@ -28,9 +28,10 @@ fi
 grep -q '^PC Parallel port     port=0x378;IRQ=7;Mode=IRQ;$' "$work/census.txt" ||
     fail "the installed vantorel's census lacks the parallel port"
 
-# The installed check, away from the source tree: its help, and a run on
-# DOSBox with the installed DOS program, the vantorel beside it and an
-# installed machine file on which the two censuses agree.
+# The installed check, away from the source tree: its help, and runs on
+# DOSBox with the installed DOS program (and its tracing build), the
+# vantorel and the aligner it finds beside itself, and an installed
+# machine file on which the two censuses agree.
 (cd "$work" && env -u VANTOREL "$root/bin/vantorel-check-emulator" --help) >"$work/check-help.txt" ||
     fail "vantorel-check-emulator --help failed"
 grep -q '^usage: vantorel-check-emulator \[--trace\] qemu|bochs|dosbox FILE$' "$work/check-help.txt" ||
@@ -45,6 +46,14 @@ if command -v dosbox >/dev/null 2>&1 && [ -f "$root/share/vantorel/VANTOREL.COM"
     (cd "$work" && env -u VANTOREL PATH=/usr/bin:/bin \
         "$root/bin/vantorel-check-emulator" dosbox "$root/share/vantorel/machines/dosbox-irq11.toml") \
         >"$work/check.txt" 2>&1 || fail "the installed check on DOSBox: $(cat "$work/check.txt")"
+    set +e
+    (cd "$work" && env -u VANTOREL PATH=/usr/bin:/bin "$root/bin/vantorel-check-emulator" --trace \
+        dosbox "$root/share/vantorel/machines/dosbox-irq11.toml") >"$work/check-trace.txt" 2>&1
+    status=$?
+    set -e
+    [ $status -le 1 ] && grep -q '^The first differing access\|^Every probe call' "$work/check-trace.txt" &&
+        ! grep -q '^Report lines that differ' "$work/check-trace.txt" ||
+        fail "the installed check --trace on DOSBox: status $status, $(cat "$work/check-trace.txt")"
 fi
 
 if command -v man >/dev/null 2>&1; then
