@@ -47,8 +47,7 @@ function(emulator_tests script pattern program test_program)
 endfunction()
 
 # DOSBox runs VANTOREL.COM (VTTEST.COM for the machine check) with the
-# DOSBox settings tests/emulators/dosbox-X.conf that build the machine of
-# machines/dosbox-X.toml.
+# DOSBox settings that the host vantorel writes for machines/dosbox-X.toml.
 emulator_tests(dosbox.sh "dosbox-*.toml" ${VANTOREL_COM} ${VANTOREL_TEST_COM})
 # The test build once more with standard output on a character device, NUL
 # and the console itself, where it is written at each line; its reports
@@ -91,28 +90,50 @@ add_test(NAME qemu_key_restarts
           ${EMU_WORK}/qemu_key_restarts $<TARGET_FILE:vantorel>)
 list(APPEND EMU_TESTS qemu_key_restarts)
 
-# The emulator check users run, scripts/check-emulator.sh, with the floppy as
-# users get it.
-foreach(emulator qemu bochs)
+# The emulator check users run, scripts/check-emulator.sh, with the floppy
+# (the DOS program) as users get it; and with --trace, where the build
+# makes the tracing floppy and DOS program, the first differing access
+# behind each line that differs.
+foreach(emulator qemu bochs dosbox)
+  if(emulator STREQUAL dosbox)
+    set(program ${VANTOREL_COM})
+    set(trace_program ${VANTOREL_TRACE_COM})
+    set(machine ${CMAKE_SOURCE_DIR}/machines/dosbox-irq11.toml)
+  else()
+    set(program ${VANTOREL_IMG})
+    set(trace_program ${VANTOREL_TRACE_IMG})
+    set(machine ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
+  endif()
   add_test(NAME check_emulator_${emulator}
-    COMMAND sh ${EMU_DIR}/check_emulator.sh ${emulator} ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-            ${EMU_WORK}/check_emulator_${emulator} ${CMAKE_SOURCE_DIR}/machines/${emulator}-ne300.toml)
+    COMMAND sh ${EMU_DIR}/check_emulator.sh ${emulator} ${program} $<TARGET_FILE:vantorel>
+            ${EMU_WORK}/check_emulator_${emulator} ${machine})
   list(APPEND EMU_TESTS check_emulator_${emulator})
+  if(DEFINED VANTOREL_TRACE_IMG AND DEFINED VANTOREL_TRACE_COM)
+    add_test(NAME check_emulator_${emulator}_trace
+      COMMAND sh ${EMU_DIR}/check_trace.sh ${emulator} ${trace_program} $<TARGET_FILE:vantorel>
+              $<TARGET_FILE:vantorel-align> ${EMU_WORK}/check_emulator_${emulator}_trace ${machine})
+    list(APPEND EMU_TESTS check_emulator_${emulator}_trace)
+  endif()
 endforeach()
-# The check on a file of real boards, which QEMU builds with its own: an
+# The check on files of real boards, which QEMU builds with its own: an
 # NE2000 with National's chip at 0x2E0, where the serial probe finds a
 # phantom UART among the card's registers that QEMU's RTL8029AS does not
-# show.
-add_test(NAME check_emulator_qemu_real_board
-  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-          ${EMU_WORK}/check_emulator_qemu_real_board ${EMU_DIR}/real-ne2e0.toml
-          ${EMU_DIR}/real-ne2e0.qemu.diff)
-list(APPEND EMU_TESTS check_emulator_qemu_real_board)
-# A parallel adapter at 0x3BC, which QEMU's isa-parallel answers four ports
-# higher: the census under QEMU shows no port there.
-add_test(NAME check_emulator_qemu_lpt3bc
-  COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
-          ${EMU_WORK}/check_emulator_qemu_lpt3bc ${EMU_DIR}/real-lpt3bc.toml
-          ${EMU_DIR}/real-lpt3bc.qemu.diff)
-list(APPEND EMU_TESTS check_emulator_qemu_lpt3bc)
+# show; a parallel port at 0x3BC, which QEMU builds with its registers four
+# ports higher.
+foreach(real real-ne2e0 real-lpt3bc)
+  string(REPLACE "-" "_" name ${real})
+  add_test(NAME check_emulator_qemu_${name}
+    COMMAND sh ${EMU_DIR}/check_differs.sh qemu ${VANTOREL_IMG} $<TARGET_FILE:vantorel>
+            ${EMU_WORK}/check_emulator_qemu_${name} ${EMU_DIR}/${real}.toml
+            ${EMU_DIR}/${real}.qemu.diff)
+  list(APPEND EMU_TESTS check_emulator_qemu_${name})
+endforeach()
 set_tests_properties(${EMU_TESTS} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS emulator)
+
+# The aligner on two traces of vantorel itself, a real NE2000 at 0x2E0 and
+# the same file with QEMU's chip: the output the guide's walk-through shows.
+add_test(NAME align_models
+  COMMAND sh ${EMU_DIR}/align_models.sh $<TARGET_FILE:vantorel> $<TARGET_FILE:vantorel-align>
+          ${EMU_WORK}/align_models ${EMU_DIR}/real-ne2e0.toml ${EMU_DIR}/real-ne2e0.rtl8029as.align
+          ${CMAKE_SOURCE_DIR}/docs/guide.md)
+set_tests_properties(align_models PROPERTIES LABELS unit)

@@ -1,8 +1,9 @@
 # Installation and the Debian package.
 #
-# cmake --install puts the host program in bin, its manual page in
-# share/man/man1, the real program, the boot floppy and the example machines
-# in share/vantorel, and the guides in share/doc/vantorel. cpack -G DEB makes
+# cmake --install puts the host program and the emulator check in bin,
+# their manual pages in share/man/man1, the real program, the boot floppy
+# and the example machines in share/vantorel, the check's aligner in
+# libexec/vantorel, and the guides in share/doc/vantorel. cpack -G DEB makes
 # the same tree into vantorel_<version>-1_<arch>.deb.
 include(GNUInstallDirs)
 
@@ -12,22 +13,41 @@ install(TARGETS vantorel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages are installed compressed, as Debian does; man reads both.
 find_program(GZIP gzip)
-if(GZIP)
-  set(VANTOREL_MANPAGE ${CMAKE_BINARY_DIR}/vantorel.1.gz)
-  add_custom_command(OUTPUT ${VANTOREL_MANPAGE}
-    COMMAND ${GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/docs/vantorel.1 > ${VANTOREL_MANPAGE}
-    DEPENDS ${CMAKE_SOURCE_DIR}/docs/vantorel.1
-    COMMENT "Compressing the manual page")
-  add_custom_target(manpage ALL DEPENDS ${VANTOREL_MANPAGE})
-else()
-  set(VANTOREL_MANPAGE ${CMAKE_SOURCE_DIR}/docs/vantorel.1)
-endif()
-install(FILES ${VANTOREL_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(VANTOREL_MANPAGES)
+foreach(page vantorel.1 vantorel-check-emulator.1)
+  if(GZIP)
+    set(compressed ${CMAKE_BINARY_DIR}/${page}.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/docs/${page} > ${compressed}
+      DEPENDS ${CMAKE_SOURCE_DIR}/docs/${page}
+      COMMENT "Compressing the manual page ${page}")
+    list(APPEND VANTOREL_MANPAGES ${compressed})
+  else()
+    list(APPEND VANTOREL_MANPAGES ${CMAKE_SOURCE_DIR}/docs/${page})
+  endif()
+endforeach()
+add_custom_target(manpage ALL DEPENDS ${VANTOREL_MANPAGES})
+install(FILES ${VANTOREL_MANPAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The real-mode builds, where this build makes them.
 if(DEFINED VANTOREL_COM AND DEFINED VANTOREL_IMG)
   install(FILES ${VANTOREL_COM} ${VANTOREL_IMG} DESTINATION ${VANTOREL_DATADIR})
+  # The tracing builds beside them.
+  install(FILES ${VANTOREL_TRACE_COM} ${VANTOREL_TRACE_IMG} DESTINATION ${VANTOREL_DATADIR})
 endif()
+
+# The emulator check, scripts/check-emulator.sh, as vantorel-check-emulator:
+# told where its files are installed relative to itself, with the emulator
+# runs it shares with the emulator tests, and the aligner of its traces.
+set(VANTOREL_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/vantorel)
+file(RELATIVE_PATH CHECK_DATADIR ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_DATADIR}/vantorel)
+file(RELATIVE_PATH CHECK_LIBEXECDIR ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_LIBEXECDIR}/vantorel)
+configure_file(scripts/check-emulator.sh ${CMAKE_BINARY_DIR}/vantorel-check-emulator @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/vantorel-check-emulator DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES tests/emulators/lib.sh DESTINATION ${VANTOREL_DATADIR} RENAME emulator-lib.sh)
+install(TARGETS vantorel-align RUNTIME DESTINATION ${VANTOREL_LIBEXECDIR})
 
 file(GLOB VANTOREL_MACHINE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/machines/*.toml)
 install(FILES ${VANTOREL_MACHINE_FILES} DESTINATION ${VANTOREL_DATADIR}/machines)
@@ -40,7 +60,8 @@ install(FILES README.md docs/guide.md docs/architecture.md docs/copyright
 # makes them.
 set(VANTOREL_INSTALLED_REALMODE)
 if(DEFINED VANTOREL_COM AND DEFINED VANTOREL_IMG)
-  set(VANTOREL_INSTALLED_REALMODE ${VANTOREL_COM} ${VANTOREL_IMG})
+  set(VANTOREL_INSTALLED_REALMODE ${VANTOREL_COM} ${VANTOREL_IMG} ${VANTOREL_TRACE_COM}
+    ${VANTOREL_TRACE_IMG})
 endif()
 add_test(NAME installed_tree
   COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check.sh ${CMAKE_BINARY_DIR}

@@ -41,6 +41,9 @@ std::string bochs_config(const MachineFile &file, const EmulatorRun &run);
 // Refuses a floppy or debug console name with a control character, which
 // would break the generated command line or configuration over two lines.
 void check_names(const EmulatorRun &run, const char *emulator);
+// The hardware sections of a DOSBox configuration file for the machine,
+// to be read after the user's own; refusals as for QEMU.
+std::string dosbox_config(const MachineFile &file);
 
 // A number as the generators write ports: "0x" and upper-case hex digits.
 std::string hex(int64_t v);

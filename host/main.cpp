@@ -38,9 +38,9 @@ const char kUsage[] =
     "                       wall time on standard error\n"
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
-    "      --emulator NAME  print what makes emulator NAME (qemu or bochs) build\n"
-    "                       the machine of -m FILE with its own boards (leaving\n"
-    "                       fixed devices out), and exit\n"
+    "      --emulator NAME  print what makes emulator NAME (qemu, bochs or dosbox)\n"
+    "                       build the machine with its own boards (leaving fixed\n"
+    "                       devices out), and exit\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
@@ -156,9 +156,10 @@ int parse_options(int argc, char **argv, Options &o) {
         if (spec.flag) o.*spec.flag = true;
     }
     if (optind < argc) return usage_error(unexpected_argument(argv[optind]));
-    if (o.emulator && std::strcmp(o.emulator, "qemu") != 0 && std::strcmp(o.emulator, "bochs") != 0)
+    if (o.emulator && std::strcmp(o.emulator, "qemu") != 0 &&
+        std::strcmp(o.emulator, "bochs") != 0 && std::strcmp(o.emulator, "dosbox") != 0)
         return usage_error("unknown emulator '" + vantorel::printable(o.emulator) +
-                           "'; the emulators are qemu and bochs");
+                           "'; the emulators are qemu, bochs and dosbox");
 
     // --help and --version answer whatever other options are given, as
     // everywhere.
@@ -229,16 +230,22 @@ int emulator_description(const Options &o) {
         sim::Machine m;
         vantorel::build_machine(file, m);
         vantorel::EmulatorRun run;
-        text = std::string(o.emulator) == "qemu" ? vantorel::qemu_command(file, run) + "\n"
-                                                 : vantorel::bochs_config(file, run);
+        std::string emulator = o.emulator;
+        text = emulator == "qemu"    ? vantorel::qemu_command(file, run) + "\n"
+               : emulator == "bochs" ? vantorel::bochs_config(file, run)
+                                     : vantorel::dosbox_config(file);
     } catch (const sim::ConfigError &e) {
         std::fprintf(stderr, "vantorel: %s\n", e.what());
-        if (!o.machine)
+        if (!o.machine) {
+            const std::string example = std::strcmp(o.emulator, "dosbox") == 0
+                                            ? "dosbox-irq11"
+                                            : std::string(o.emulator) + "-ne300";
             std::fprintf(stderr,
                          "vantorel: the emulator cannot build the default machine; give it a "
-                         "machine file with -m, such as machines/%s-ne300.toml (installed in "
+                         "machine file with -m, such as machines/%s.toml (installed in "
                          "share/vantorel/machines)\n",
-                         o.emulator);
+                         example.c_str());
+        }
         return kBadInput;
     }
     std::fputs(text.c_str(), stdout);

@@ -11,6 +11,11 @@ irqprobe_callback irqprobe_func;
 irqprobe_oldhandler irqprobe_old[16];
 int16_t irqprobe_imask0;
 int16_t irqprobe_imask1;
+/* Whether the slave controller answers at 0xA0-0xA1. A PC or XT has none:
+ * there the ports (0xA0-0xBF) are the NMI mask register, which a write with
+ * bit 7 clear disables and one with bit 7 set enables, and whose reads
+ * float. */
+static bool slave_present;
 
 /* IRQ 0-7 use vectors 08h-0Fh, IRQ 8-15 vectors 70h-77h. */
 static int irq_vector(int line) {
@@ -46,11 +51,20 @@ void init_irqprobe(irqprobe_callback callback) {
         setvect(irq_vector(i), irqprobe_entry(i));
     outb(master_mask, 0x00);
     outb(slave_mask, 0x00);
+    /* A slave's mask register holds the 0x00 just written; the NMI mask
+     * register of an XT cannot be read back, and the write has disabled the
+     * NMI on it for the census. */
+    slave_present = inb(slave_mask) == 0x00;
 }
 
 void done_irqprobe(void) {
     outb(master_mask, (uint8_t)irqprobe_imask0);
-    outb(slave_mask, (uint8_t)irqprobe_imask1);
+    /* Without a slave, what was read as its mask is the floating bus: the
+     * NMI is enabled again instead, as the BIOS leaves it. */
+    if (slave_present)
+        outb(slave_mask, (uint8_t)irqprobe_imask1);
+    else
+        outb(slave_cmd, 0x80);
     for (int i = 0; i < 16; i++)
         setvect(irq_vector(i), irqprobe_old[i]);
 }

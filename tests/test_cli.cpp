@@ -123,7 +123,7 @@ TEST_F(Cli, UsageErrorsSayWhatIsWrong) {
         {"--trace", "option '--trace' needs an argument"},
         {"-m", "option '-m' needs an argument"},
         {"--emulator", "option '--emulator' needs an argument"},
-        {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu and bochs"},
+        {"--emulator vice", "unknown emulator 'vice'; the emulators are qemu, bochs and dosbox"},
         {"extra", "unexpected argument 'extra'"},
         // A machine file given without -m, by its extension or as a file.
         {"missing.toml", "unexpected argument 'missing.toml'; a machine file is given with -m, "

@@ -68,8 +68,9 @@ TEST(IrqProbe, InstallsAllSixteenAndRestoresExactly) {
     EXPECT_EQ(pc.m.slave_pic().imr(), 0xC3);
 
     // The controllers are touched only for their masks: read both, clear
-    // both, and later put both back. Timer ticks in between would show as
-    // interrupts; there are none in this short time.
+    // both, read the slave's back (an XT has none there), and later put both
+    // back. Timer ticks in between would show as interrupts; there are none
+    // in this short time.
     std::vector<std::string> ops;
     auto t = pc.trace();
     for (size_t i = from; i < t.size(); i++) {
@@ -78,7 +79,7 @@ TEST(IrqProbe, InstallsAllSixteenAndRestoresExactly) {
         ops.push_back(buf);
     }
     EXPECT_EQ(ops, (std::vector<std::string>{"in8 21 5A", "in8 A1 C3", "out8 21 0", "out8 A1 0",
-                                             "out8 21 5A", "out8 A1 C3"}));
+                                             "in8 A1 0", "out8 21 5A", "out8 A1 C3"}));
 }
 
 struct LineCase {

@@ -315,9 +315,9 @@ TEST(NeProbe, AccessOrderOfAFoundCard) {
         };
         want.insert(want.end(), 32, "in8 310");
         if (model == Model::Ne2000) want.push_back("out8 30E 49");
-        want.insert(want.end(),
-                    {"in8 21", "in8 A1", "out8 21 00", "out8 A1 00", "out8 30F 50", "out8 30A 00",
-                     "out8 30B 00", "out8 300 0A", "out8 30F 00", "out8 21 B8", "out8 A1 9D"});
+        want.insert(want.end(), {"in8 21", "in8 A1", "out8 21 00", "out8 A1 00", "in8 A1",
+                                 "out8 30F 50", "out8 30A 00", "out8 30B 00", "out8 300 0A",
+                                 "out8 30F 00", "out8 21 B8", "out8 A1 9D"});
         EXPECT_EQ(got, want) << (model == Model::Ne2000 ? "NE2000" : "NE1000");
     }
 }

@@ -155,9 +155,10 @@ TEST_P(SerialOrder, EveryAccessInItsPlace) {
     want.insert(want.end(),
                 {
                     "in8 3FC",     "out8 3FC 13", "out8 3FC 1A", "in8 3FE",
-                    "out8 3FC 03",                                             // loopback
-                    "in8 3FC",     "in8 3F9",     "out8 3FC 0C",               // IRQ test
-                    "in8 21",      "in8 A1",      "out8 21 00",  "out8 A1 00", // engine in
+                    "out8 3FC 03",                               // loopback
+                    "in8 3FC",     "in8 3F9",     "out8 3FC 0C", // IRQ test
+                    "in8 21",      "in8 A1",      "out8 21 00",  "out8 A1 00",
+                    "in8 A1", // engine in
                     "out8 3FC 00", "delay 1",     "out8 3FC 0B", "out8 3F9 0F",
                     "in8 3FA", // the callback
                     "in8 3FD",     "in8 3F8",     "in8 3FA",     "in8 3FE",

@@ -331,9 +331,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"in8 280",     "in8 280",     "in8 288",     "in8 281",     "in8 289",
                    "in8 282",     "in8 28A",     "in8 283",     "in8 28B",     "in8 284",
                    "in8 28C",     "in8 285",     "in8 28D",     "out8 290 21", "out8 29F 00",
-                   "in8 21",      "in8 A1",      "out8 21 00",  "out8 A1 00",  "out8 29F FF",
-                   "out8 29A 00", "out8 29B 00", "out8 290 0A", "out8 21 B8",  "out8 A1 9D",
-                   "out8 29F 00"}},
+                   "in8 21",      "in8 A1",      "out8 21 00",  "out8 A1 00",  "in8 A1",
+                   "out8 29F FF", "out8 29A 00", "out8 29B 00", "out8 290 0A", "out8 21 B8",
+                   "out8 A1 9D",  "out8 29F 00"}},
         OrderCase{"pdi8023", pdi(0x0A, 3, 0xC4000), {"in8 280", "in8 281", "in8 285", "in8 282"}}),
     [](const auto &info) { return std::string(info.param.name); });
 

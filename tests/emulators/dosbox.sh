@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a DOS build of the program in DOSBox (see run_dosbox in lib.sh) with
-# one configuration: a machine file machines/dosbox-X.toml describes what
-# the DOSBox settings tests/emulators/dosbox-X.conf build.
+# the hardware of a machine file machines/dosbox-X.toml, which the host
+# program turns into DOSBox's settings (its --emulator dosbox).
 #
 #   dosbox.sh report    PROGRAM.COM MACHINE.toml WORKDIR HOST-VANTOREL EXPECTED
 #   dosbox.sh machine   TEST.COM    MACHINE.toml WORKDIR HOST-VANTOREL
@@ -23,7 +23,6 @@ mode=$1 program=$2 machine=$3 work=$4 host=$5
 command -v dosbox >/dev/null 2>&1 || skip "DOSBox is not installed (apt-get install dosbox)"
 [ -f "$program" ] || fail "$program has not been built"
 [ -f "$machine" ] || fail "no machine file $machine"
-conf=$(dirname "$0")/$(basename "$machine" .toml).conf
 
 # The test build's reports: where standard output went, the machine left as
 # found, and a write DOS refuses taken for no bytes at all.
@@ -40,13 +39,13 @@ check_test_reports() {
 
 case $mode in
 device)
-    run_dosbox "$program" "$work" "$conf" "$6"
+    run_dosbox "$program" "$machine" "$work" "$host" "$6"
     check_test_reports "at each line"
     exit 0
     ;;
 esac
 
-run_dosbox "$program" "$work" "$conf"
+run_dosbox "$program" "$machine" "$work" "$host"
 echo "--- what $(basename "$program") printed:"
 cat "$work/c/OUT.TXT"
 echo "---"

@@ -2,7 +2,8 @@
 # are started on the machine of a machine file, ended and read. Sourced by
 # the emulator tests here (dosbox.sh, qemu.sh, bochs.sh, check_emulator.sh,
 # check_differs.sh, peek.sh), by the emulator check scripts/check-emulator.sh
-# and by the benchmark bench/emulators.sh.
+# and by the benchmark bench/emulators.sh; installed with the check as
+# share/vantorel/emulator-lib.sh.
 
 # ctest marks a test that exits with this status as skipped.
 SKIP_STATUS=77
@@ -17,9 +18,11 @@ fail() {
     exit 1
 }
 
-# Skips the test unless emulator $1 (qemu or bochs) is installed.
+# Skips the test unless emulator $1 (qemu, bochs or dosbox) is installed.
 skip_without() {
     case $1 in
+    dosbox) command -v dosbox >/dev/null 2>&1 ||
+        skip "DOSBox is not installed (apt-get install dosbox)" ;;
     qemu) command -v qemu-system-i386 >/dev/null 2>&1 ||
         skip "QEMU is not installed (apt-get install qemu-system-x86)" ;;
     bochs) command -v bochs >/dev/null 2>&1 ||
@@ -220,20 +223,22 @@ run_qemu_restart() {
 }
 
 # Runs PROGRAM in DOSBox, headless, as "PROGRAM > OUT.TXT" on drive C,
-# which is WORK/c, and checks that it ended with exit status 0. STDOUT, when
+# which is WORK/c, with the hardware of a machine file as HOST describes it
+# to DOSBox (its --emulator dosbox, which also switches off every sound,
+# MIDI, joystick and network device, so nothing else sits on the ports the
+# probes visit), and checks that it ended with exit status 0. STDOUT, when
 # given, is where standard output goes in place of OUT.TXT: a DOS device
 # (NUL, CON) or "console" for no redirection at all. A test build writes its
-# reports to WORK/c/VTTEST.LOG whatever standard output is. The
-# settings every run shares are here: no sound card, MIDI, joystick or IPX,
-# so nothing else sits on the ports the network probes visit. CONF, a
-# DOSBox configuration file read after them, gives one configuration's
-# machine type, serial ports and parallel port devices (see
-# tests/emulators/dosbox-*.conf). The watchdog ends a run that hangs.
+# reports to WORK/c/VTTEST.LOG whatever standard output is. The settings of
+# the run itself (no window, no sound, the fastest processor) are here. The
+# watchdog ends a run that hangs.
 run_dosbox() {
-    program=$1 work=$2 conf=$3 stdout=${4:-OUT.TXT}
-    [ -f "$conf" ] || fail "no DOSBox configuration $conf"
+    program=$1 machine=$2 work=$3 host=$4 stdout=${5:-OUT.TXT}
+    [ -x "$host" ] || fail "no host program $host"
     rm -rf "$work"
     mkdir -p "$work/c" "$work/home"
+    "$host" --emulator dosbox --machine "$machine" >"$work/machine.conf" ||
+        fail "$machine cannot be built in DOSBox"
     cp "$program" "$work/c/"
     name=$(basename "$program")
     case $stdout in
@@ -256,24 +261,10 @@ cputype=auto
 cycles=max
 [mixer]
 nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-[joystick]
-joysticktype=none
 [dos]
 xms=true
 ems=true
 umb=true
-[ipx]
-ipx=false
 CONF
     cat > "$work/autoexec.conf" <<CONF
 [autoexec]
@@ -287,7 +278,7 @@ CONF
 
     # DOSBox keeps its own files under HOME; the watchdog ends a run that hangs.
     HOME="$work/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -conf "$conf" -conf "$work/autoexec.conf" \
+        timeout -k 5 60 dosbox -conf "$work/dosbox.conf" -conf "$work/machine.conf" -conf "$work/autoexec.conf" \
         -noconsole >"$work/dosbox.log" 2>&1
     status=$?
     [ $status -eq 124 ] || [ $status -eq 137 ] && fail "watchdog: DOSBox did not end within 60 s"

@@ -4,14 +4,12 @@
 # VALUE" line each (in hex). For finding out how an emulator's board answers
 # where its census and the simulator's differ.
 #
-#   peek.sh qemu   MACHINE.toml HOST-VANTOREL WORKDIR OP...
-#   peek.sh bochs  MACHINE.toml HOST-VANTOREL WORKDIR OP...
-#   peek.sh dosbox MACHINE.toml WORKDIR OP...
+#   peek.sh qemu|bochs|dosbox MACHINE.toml HOST-VANTOREL WORKDIR OP...
 #
 # OP is r:PORT (read a byte), w:PORT=VALUE (write one) or d:MS (wait), in
 # C notation: r:0x2EA w:0x2E0=0x61 d:10. QEMU and Bochs boot a one-sector
 # floppy on the machine that the host vantorel describes for the file; DOSBox runs
-# PEEK.COM with the settings tests/emulators/dosbox-X.conf of the file.
+# PEEK.COM with the settings the host vantorel writes for it.
 set -u
 dir=$(cd "$(dirname "$0")" && pwd)
 . "$dir/lib.sh"
@@ -19,8 +17,7 @@ dir=$(cd "$(dirname "$0")" && pwd)
 emulator=$1 machine=$2
 shift 2
 case $emulator in
-qemu | bochs) host=$1 work=$2; shift 2 ;;
-dosbox) work=$1; shift ;;
+qemu | bochs | dosbox) host=$1 work=$2; shift 2 ;;
 *) fail "unknown emulator $emulator" ;;
 esac
 build=$work.build
@@ -68,7 +65,7 @@ bochs)
     ;;
 dosbox)
     assemble 0x100 "$build/PEEK.COM"
-    run_dosbox "$build/PEEK.COM" "$work" "$dir/$(basename "$machine" .toml).conf"
+    run_dosbox "$build/PEEK.COM" "$machine" "$work" "$host"
     tr -d '\r' <"$work/c/OUT.TXT"
     ;;
 esac

@@ -16,7 +16,9 @@ root=$work/usr
 fail() { echo "installed tree: $*" >&2; exit 1; }
 
 for f in bin/vantorel share/man/man1/vantorel.1.gz share/vantorel/machines/default.toml \
-         share/doc/vantorel/guide.md share/doc/vantorel/copyright; do
+         share/doc/vantorel/guide.md share/doc/vantorel/copyright \
+         bin/vantorel-check-emulator share/man/man1/vantorel-check-emulator.1.gz \
+         share/vantorel/emulator-lib.sh libexec/vantorel/vantorel-align; do
     [ -e "$root/$f" ] || fail "$f is missing"
 done
 if [ $# -eq 0 ]; then
@@ -44,9 +46,40 @@ case $command in
 *) fail "the QEMU command does not name the installed floppy: $command" ;;
 esac
 
+# The installed check, away from the source tree: its help, and runs on
+# DOSBox with the installed DOS program (and its tracing build), the
+# vantorel and the aligner it finds beside itself, and an installed
+# machine file on which the two censuses agree.
+(cd "$work" && env -u VANTOREL "$root/bin/vantorel-check-emulator" --help) >"$work/check-help.txt" ||
+    fail "vantorel-check-emulator --help failed"
+grep -q '^usage: vantorel-check-emulator \[--trace\] qemu|bochs|dosbox FILE$' "$work/check-help.txt" ||
+    fail "vantorel-check-emulator --help: $(head -1 "$work/check-help.txt")"
+set +e
+"$root/bin/vantorel-check-emulator" --frobnicate qemu x.toml >/dev/null 2>"$work/check-usage.txt"
+status=$?
+set -e
+[ $status -eq 2 ] && grep -q "^vantorel-check-emulator: unknown option '--frobnicate'$" "$work/check-usage.txt" ||
+    fail "vantorel-check-emulator with an unknown option: status $status, $(cat "$work/check-usage.txt")"
+if command -v dosbox >/dev/null 2>&1 && [ -f "$root/share/vantorel/VANTOREL.COM" ]; then
+    (cd "$work" && env -u VANTOREL PATH=/usr/bin:/bin \
+        "$root/bin/vantorel-check-emulator" dosbox "$root/share/vantorel/machines/dosbox-irq11.toml") \
+        >"$work/check.txt" 2>&1 || fail "the installed check on DOSBox: $(cat "$work/check.txt")"
+    set +e
+    (cd "$work" && env -u VANTOREL PATH=/usr/bin:/bin "$root/bin/vantorel-check-emulator" --trace \
+        dosbox "$root/share/vantorel/machines/dosbox-irq11.toml") >"$work/check-trace.txt" 2>&1
+    status=$?
+    set -e
+    [ $status -le 1 ] && grep -q '^The first differing access\|^Every probe call' "$work/check-trace.txt" &&
+        ! grep -q '^Report lines that differ' "$work/check-trace.txt" ||
+        fail "the installed check --trace on DOSBox: status $status, $(cat "$work/check-trace.txt")"
+fi
+
 if command -v man >/dev/null 2>&1; then
-    MANWIDTH=80 man -l "$root/share/man/man1/vantorel.1.gz" 2>"$work/man.err" >"$work/man.txt" </dev/null ||
-        fail "man -l failed: $(cat "$work/man.err")"
-    grep -q 'EXIT STATUS' "$work/man.txt" || fail "the manual page does not render"
+    for page in vantorel vantorel-check-emulator; do
+        MANWIDTH=80 man -l "$root/share/man/man1/$page.1.gz" 2>"$work/man.err" >"$work/man.txt" </dev/null ||
+            fail "man -l $page failed: $(cat "$work/man.err")"
+        grep -q 'EXIT STATUS' "$work/man.txt" || fail "the manual page of $page does not render"
+        [ -s "$work/man.err" ] && fail "man -l $page warns: $(cat "$work/man.err")"
+    done
 fi
 echo "installed tree: ok"

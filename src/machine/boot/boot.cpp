@@ -10,16 +10,14 @@ static const uint16_t debug_port = 0xE9;
 extern "C" {
 
 static void teletype(char c) {
-    uint32_t ax = 0x0E00 | (uint8_t)c, bx = 0x0007, cx = 0, dx = 0;
-    __asm__ volatile("pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x10\n\t"
-                     "popl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
-                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)::"memory", "cc");
+    struct rt_regs r = {(uint16_t)(0x0E00 | (uint8_t)c), 0x0007, 0, 0};
+    rt_int10(&r);
 }
 
 void rt_write(const char *buf, size_t len) {
     for (size_t i = 0; i < len; i++) {
         teletype(buf[i]);
-        outb(debug_port, (uint8_t)buf[i]);
+        rt_outb_raw(debug_port, (uint8_t)buf[i]);
     }
 }
 
@@ -31,8 +29,15 @@ int rt_write_each_line(void) {
 /* Test reports go to the debug console only. */
 void rt_debug_write(const char *buf, size_t len) {
     for (size_t i = 0; i < len; i++)
-        outb(debug_port, (uint8_t)buf[i]);
+        rt_outb_raw(debug_port, (uint8_t)buf[i]);
 }
+
+#ifdef VANTOREL_TRACE
+/* The trace goes to the debug console, between the lines of output. */
+void rt_trace_write(const char *buf, size_t len) {
+    rt_debug_write(buf, len);
+}
+#endif
 
 #ifdef VANTOREL_TEST_HOOKS
 /* The screen and the debug port cannot refuse a write: nothing to check. */
@@ -41,7 +46,7 @@ void rt_backend_checks(void) {}
 
 /* The table holds offset then segment for each vector, at 0000:4n. */
 farptr getvect(int n) {
-    uint32_t flags = rt_irq_save();
+    uint16_t flags = rt_irq_save();
     uint16_t off = peekw(0, (uint16_t)(n * 4));
     uint16_t seg = peekw(0, (uint16_t)(n * 4 + 2));
     rt_irq_restore(flags);
@@ -49,7 +54,7 @@ farptr getvect(int n) {
 }
 
 void setvect(int n, farptr handler) {
-    uint32_t flags = rt_irq_save();
+    uint16_t flags = rt_irq_save();
     pokew(0, (uint16_t)(n * 4), FARPTR_OFF(handler));
     pokew(0, (uint16_t)(n * 4 + 2), FARPTR_SEG(handler));
     rt_irq_restore(flags);
@@ -68,7 +73,6 @@ void rt_leave(int) {
      * processor's reset entry is jumped to. */
     pokew(0x40, 0x72, 0x1234);
     outb(0x64, 0xFE);
-    __asm__ volatile("ljmpw $0xFFFF, $0x0000");
-    __builtin_unreachable();
+    rt_restart_cpu();
 }
 }

@@ -1,15 +1,9 @@
 /* The DOS side of the runtime: standard output through handle 1, interrupt
- * vectors through DOS, exit status through DOS. */
+ * vectors through DOS (dos.asm), exit status through DOS. */
 #include "../machine.h"
 #include "../realmode/rt.h"
 
 extern "C" {
-
-/* INT 21h may change the upper halves of the 32-bit registers the compiled
- * code keeps values in; they are saved whole. */
-#define DOS_CALL                                                                                   \
-    "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x21\n\tpopl %%edi\n\tpopl %%esi\n\tpopl "  \
-    "%%ebp"
 
 /* Function 40h, write to a file handle: BX handle, CX count, DS:DX data.
  * Returns the bytes DOS took. A full disk takes fewer, and none at all
@@ -19,11 +13,9 @@ extern "C" {
 static size_t dos_write(uint16_t handle, const char *buf, size_t len) {
     size_t written = 0;
     while (len) {
-        uint32_t ax = 0x4000, bx = handle, cx = len, dx = (uint32_t)(uintptr_t)buf;
-        bool failed;
-        __asm__ volatile(DOS_CALL
-                         : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)::"memory");
-        uint16_t done = (uint16_t)ax;
+        struct rt_regs r = {0x4000, handle, (uint16_t)len, (uint16_t)(uintptr_t)buf};
+        bool failed = rt_int21(&r);
+        uint16_t done = r.ax;
         if (failed || done == 0 || done > len) break;
         buf += done;
         len -= done;
@@ -40,25 +32,39 @@ void rt_write(const char *buf, size_t len) {
  * device, clear for a file. Should DOS refuse, the output is taken for a
  * device: written at each line, nothing is held back. */
 int rt_write_each_line(void) {
-    uint32_t ax = 0x4400, bx = 1, cx = 0, dx = 0;
-    bool failed; /* the carry flag */
-    __asm__ volatile(DOS_CALL : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)::"memory");
-    return failed || (dx & 0x80);
+    struct rt_regs r = {0x4400, 1, 0, 0};
+    bool failed = rt_int21(&r);
+    return failed || (r.dx & 0x80);
 }
 
-#ifdef VANTOREL_TEST_HOOKS
+#if defined(VANTOREL_TEST_HOOKS) || defined(VANTOREL_TRACE)
 /* Function 3Ch creates (or empties) a file, function 3Dh opens one, 3Eh
  * closes a handle; AX is the handle, or with the carry flag an error. */
-static int dos_open(uint32_t function, const char *name) {
-    uint32_t ax = function, bx = 0, cx = 0, dx = (uint32_t)(uintptr_t)name;
-    bool failed;
-    __asm__ volatile(DOS_CALL : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(failed)::"memory");
-    return failed ? -1 : (int)(uint16_t)ax;
+static int dos_open(uint16_t function, const char *name) {
+    struct rt_regs r = {function, 0, 0, (uint16_t)(uintptr_t)name};
+    bool failed = rt_int21(&r);
+    return failed ? -1 : (int)r.ax;
 }
+#endif
 
+#ifdef VANTOREL_TRACE
+/* The trace goes to VTRACE.LOG in the current directory, made afresh; should
+ * it not be created, to standard output. DOS closes it at the end. */
+static int trace_handle;
+
+void rt_trace_write(const char *buf, size_t len) {
+    if (!trace_handle) {
+        trace_handle = dos_open(0x3C00, "VTRACE.LOG");
+        if (trace_handle < 0) trace_handle = 1;
+    }
+    dos_write((uint16_t)trace_handle, buf, len);
+}
+#endif
+
+#ifdef VANTOREL_TEST_HOOKS
 static void dos_close(int handle) {
-    uint32_t ax = 0x3E00, bx = (uint16_t)handle, cx = 0, dx = 0;
-    __asm__ volatile(DOS_CALL : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)::"memory", "cc");
+    struct rt_regs r = {0x3E00, (uint16_t)handle, 0, 0};
+    rt_int21(&r);
 }
 
 /* Test reports go to a file of their own in the current directory, so that
@@ -92,27 +98,11 @@ void rt_backend_checks(void) {
 #endif
 
 void rt_leave(int status) {
-    uint32_t ax = 0x4C00 | (uint8_t)status;
-    __asm__ volatile("int $0x21" ::"a"(ax));
-    __builtin_unreachable();
+    struct rt_regs r = {(uint16_t)(0x4C00 | (uint8_t)status), 0, 0, 0};
+    rt_int21(&r);
+    for (;;) /* DOS does not come back */
+        ;
 }
 
-/* Function 35h returns the vector in ES:BX. */
-farptr getvect(int n) {
-    uint32_t ax = 0x3500 | (uint8_t)n, bx = 0, cx = 0, dx = 0;
-    __asm__ volatile("pushw %%es\n\t" DOS_CALL "\n\tmovw %%es, %%dx\n\tpopw %%es"
-                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)::"memory", "cc");
-    return FARPTR(dx, bx);
-}
-
-/* Function 25h takes the vector in DS:DX and replaces it with interrupts
- * disabled, so no interrupt sees half of it. It is called with interrupts
- * disabled as well, for a DOS that would write the two words as they come. */
-void setvect(int n, farptr handler) {
-    uint32_t ax = 0x2500 | (uint8_t)n, bx = FARPTR_SEG(handler), cx = 0, dx = FARPTR_OFF(handler);
-    uint32_t flags = rt_irq_save();
-    __asm__ volatile("pushw %%ds\n\tmovw %%bx, %%ds\n\t" DOS_CALL "\n\tpopw %%ds"
-                     : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)::"memory", "cc");
-    rt_irq_restore(flags);
-}
+/* getvect and setvect are DOS calls of their own, in dos.asm. */
 }

@@ -13,23 +13,29 @@ struct block {
 static const size_t align = sizeof(struct block);
 static char *heap_lo, *heap_hi;
 
+/* The region's length as an address difference: with 16-bit addresses a
+ * heap of more than 32 KB is longer than a ptrdiff_t can say. */
+static size_t heap_length(void) {
+    return (size_t)((uintptr_t)heap_hi - (uintptr_t)heap_lo);
+}
+
 void rt_heap_init(char *lo, char *hi) {
     /* Blocks start on a multiple of the header's size. */
     uintptr_t a = ((uintptr_t)lo + align - 1) & ~(uintptr_t)(align - 1);
     heap_lo = (char *)a;
     heap_hi = hi;
-    if (heap_hi - heap_lo < (ptrdiff_t)(2 * align)) {
+    if ((uintptr_t)hi < a || heap_length() < 2 * align) {
         heap_hi = heap_lo; /* too small to hold anything */
         return;
     }
-    heap_hi = heap_lo + ((size_t)(heap_hi - heap_lo) & ~(align - 1));
+    heap_hi = heap_lo + (heap_length() & ~(align - 1));
     struct block *b = (struct block *)heap_lo;
-    b->size = (size_t)(heap_hi - heap_lo);
+    b->size = heap_length();
     b->used = 0;
 }
 
 void *rt_malloc(size_t size) {
-    size_t limit = (size_t)(heap_hi - heap_lo);
+    size_t limit = heap_length();
     if (size == 0) size = 1;
     if (size > limit) return 0;
     size_t need = (size + sizeof(struct block) + align - 1) & ~(align - 1);

@@ -9,6 +9,10 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
+/* The start-up code calls main. clang compiling for a freestanding machine
+ * takes main for an ordinary function and gives it a C++ name. */
+PROVIDE(main = _Z4mainv);
+
 SECTIONS
 {
     . = 0x100;

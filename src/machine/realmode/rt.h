@@ -4,14 +4,14 @@
  *
  * The program runs in the tiny model: code, data, heap and stack share one
  * 64 KB segment, CS = DS = ES = SS, and the code is linked at offset 0x100.
- * The compiler's 16-bit mode generates 386 code with 32-bit registers, so a
- * 386 or later is needed.
+ * What needs the processor itself is in assembly (machine.asm and the
+ * backends' .asm files); these are its C declarations.
  */
 #ifndef VANTOREL_RT_H
 #define VANTOREL_RT_H
 
 /* Bytes kept free below the initial stack pointer for the stack; the heap
- * ends there. */
+ * ends there (rt.inc has the same for the assembly). */
 #define RT_STACK_BYTES 6144
 
 #ifndef __ASSEMBLER__
@@ -53,23 +53,41 @@ extern uint32_t rt_delay_total_ms;
 /* Channel 0's count of the 8254, read through its latch command. */
 uint16_t rt_read_timer0(void);
 
-/* Reads of the CPU state used by the backends. */
-static inline uint16_t rt_cs(void) {
-    uint16_t cs;
-    __asm__("movw %%cs, %0" : "=r"(cs));
-    return cs;
-}
+/* The program's segment. */
+uint16_t rt_cs(void);
 
 /* Saves the interrupt flag and disables interrupts; rt_irq_restore puts the
  * flag back as it was. */
-static inline uint32_t rt_irq_save(void) {
-    uint32_t flags;
-    __asm__ volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags)::"memory");
-    return flags;
-}
-static inline void rt_irq_restore(uint32_t flags) {
-    __asm__ volatile("pushl %0\n\tpopfl" ::"r"(flags) : "memory", "cc");
-}
+uint16_t rt_irq_save(void);
+void rt_irq_restore(uint16_t flags);
+
+/* A software interrupt into the BIOS or DOS: AX, BX, CX and DX go in from
+ * the structure and come back into it as the interrupt left them; DS and ES
+ * are the program's. Each returns the carry flag, which is how the BIOS and
+ * DOS report a failure. */
+struct rt_regs {
+    uint16_t ax, bx, cx, dx;
+};
+int rt_int10(struct rt_regs *regs); /* video BIOS */
+int rt_int16(struct rt_regs *regs); /* keyboard BIOS */
+int rt_int21(struct rt_regs *regs); /* DOS */
+
+/* inb and outb that no trace sees (the same routines in the plain
+ * builds): for the runtime's own accesses, the timer read of delay() and
+ * the debug console. */
+uint8_t rt_inb_raw(uint16_t port);
+void rt_outb_raw(uint16_t port, uint8_t value);
+
+#ifdef VANTOREL_TRACE
+/* The tracing build (trace.cpp): the backend's channel for the trace, and
+ * the hooks. */
+void rt_trace_write(const char *buf, size_t len);
+void rt_trace_flush(void);
+void rt_trace_delay(unsigned ms);
+#endif
+
+/* The boot floppy: jumps to the processor's reset entry. */
+void rt_restart_cpu(void) __attribute__((noreturn));
 
 #ifdef __cplusplus
 }

@@ -46,7 +46,7 @@ static void report_machine(const char *when) {
     rt_test_report("vantorel-test: irq masks %s: %02X %02X", when, inb(0x21), inb(0xA1));
     /* OCW3: the next read of the command port gives the in-service
      * register; then back to the request register, which a BIOS expects. */
-    uint32_t flags = rt_irq_save();
+    uint16_t flags = rt_irq_save();
     outb(0x20, 0x0B);
     outb(0xA0, 0x0B);
     uint8_t isr0 = inb(0x20), isr1 = inb(0xA0);
@@ -58,7 +58,7 @@ static void report_machine(const char *when) {
 
 static volatile uint16_t engine_timer_calls;
 static void count_timer(int irq) {
-    if (irq == 0) engine_timer_calls++;
+    if (irq == 0) engine_timer_calls = (uint16_t)(engine_timer_calls + 1);
 }
 
 /* With the engine installed the timer keeps interrupting: the callback sees
@@ -75,7 +75,7 @@ static void check_engine(void) {
 }
 
 /* In irqcheck.S. */
-extern "C" uint32_t rt_test_raise(int line);
+extern "C" int rt_test_raise(int line);
 extern "C" const uint16_t rt_test_old_table[16];
 extern "C" volatile uint16_t rt_test_chained[16];
 extern "C" volatile uint16_t rt_test_storm;
@@ -83,11 +83,11 @@ extern "C" volatile uint16_t rt_test_storm;
 static volatile int16_t raised_line;
 static volatile uint16_t raised_calls, raised_lines;
 static volatile int16_t raise_inside = -1; /* a line the callback raises in its turn */
-static volatile uint32_t raised_inside;
+static volatile int raised_inside;
 static void record_line(int irq) {
     raised_line = (int16_t)irq;
-    raised_calls++;
-    raised_lines |= (uint16_t)(1u << irq);
+    raised_calls = (uint16_t)(raised_calls + 1);
+    raised_lines = (uint16_t)(raised_lines | 1u << irq);
     if (raise_inside >= 0) {
         int inner = raise_inside;
         raise_inside = -1;
@@ -112,7 +112,8 @@ static int raise_and_check(int line, int inner) {
         before[k] = rt_test_chained[k];
     uint16_t lines = (uint16_t)(1u << line | (inner >= 0 ? 1u << inner : 0));
     raised_line = -1;
-    raised_calls = raised_lines = 0;
+    raised_calls = 0;
+    raised_lines = 0;
     raised_inside = 1;
     raise_inside = (int16_t)inner;
     int ok = rt_test_raise(line) == 1 && raised_inside == 1 && raised_lines == lines &&
@@ -127,7 +128,8 @@ static int raise_and_check(int line, int inner) {
  * register whole: the callback heard each entry, one more than chained. */
 static int storm_check(int line) {
     uint16_t before = rt_test_chained[line];
-    raised_calls = raised_lines = 0;
+    raised_calls = 0;
+    raised_lines = 0;
     raise_inside = -1;
     rt_test_storm = (uint16_t)(line + 1);
     int ok = rt_test_raise(line) == 1;
@@ -143,7 +145,8 @@ static int empty_vector_check(int line) {
     uint16_t before = rt_test_chained[line];
     farptr old = irqprobe_old[line];
     irqprobe_old[line] = 0;
-    raised_calls = raised_lines = 0;
+    raised_calls = 0;
+    raised_lines = 0;
     raise_inside = -1;
     int ok = rt_test_raise(line) == 1;
     irqprobe_old[line] = old;
@@ -152,7 +155,7 @@ static int empty_vector_check(int line) {
 }
 
 static void check_entries(void) {
-    uint32_t flags = rt_irq_save();
+    uint16_t flags = rt_irq_save();
     uint8_t mask0 = inb(0x21), mask1 = inb(0xA1);
     outb(0x21, 0xFF);
     outb(0xA1, 0xFF);
@@ -241,6 +244,9 @@ void rt_init(uint16_t stack_top) {
 
 void rt_exit(int status) {
     rt_flush();
+#ifdef VANTOREL_TRACE
+    rt_trace_flush();
+#endif
 #ifdef VANTOREL_TEST_HOOKS
     uint32_t us = census_microseconds();
     rt_test_report("vantorel-test: census took %lu.%lu ms, delays asked %lu ms",
