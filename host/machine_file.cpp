@@ -122,8 +122,6 @@ std::string shown(std::string_view word) {
            " characters)";
 }
 
-namespace {
-
 std::string suggestion(std::string_view word, const std::vector<std::string> &candidates) {
     std::string best = nearest(word, candidates);
     return best.empty() ? "" : "; did you mean '" + best + "'?";

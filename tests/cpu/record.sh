@@ -67,8 +67,11 @@ grep -q '^cpu: end' "$rec/qemu.txt" || fail "QEMU did not run the programs; see 
 results "$rec/qemu.txt" >"$rec/qemu.res"
 
 echo "DOSBox"
-printf '[dosbox]\nmachine=svga_s3\n' >"$rec/dosbox-cpu.conf"
-run_dosbox "$rec/RUNCPU.COM" "$rec/dosbox" "$rec/dosbox-cpu.conf"
+# run_dosbox asks a host program for the machine's settings; this one gives
+# DOSBox's own SVGA machine.
+printf '#!/bin/sh\nprintf "[dosbox]\\nmachine=svga_s3\\n"\n' >"$rec/dosbox-cpu.sh"
+chmod +x "$rec/dosbox-cpu.sh"
+run_dosbox "$rec/RUNCPU.COM" none "$rec/dosbox" "$rec/dosbox-cpu.sh"
 results "$rec/dosbox/c/OUT.TXT" >"$rec/dosbox.res"
 
 echo "Bochs"

@@ -54,6 +54,7 @@ main:
         mov si, src - 16
         mov di, dst + 50 - 16
         mov cx, 2
+        setflags 0002h          ; not INC's flags, which depend on DS
         es rep movsb
         mov ax, ds
         mov es, ax
