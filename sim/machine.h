@@ -13,6 +13,7 @@
 #include "pic8259.h"
 #include "pit8254.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,8 +51,11 @@ class Machine {
     void power_on();
 
     // --- the bus -------------------------------------------------------
-    // Each port access is one ISA I/O cycle of 1 us on the virtual clock; any
-    // interrupt it makes pending is taken before the call returns.
+    // Each port access is one ISA I/O cycle of 1 us on the virtual clock. The
+    // processor takes at most one interrupt at the end of it, before the call
+    // returns: an interrupt is acknowledged between two instructions, and the
+    // interrupted code makes at least one more before the next, however
+    // many lines are asking.
     uint8_t in8(uint16_t port) {
         stats_.port_accesses++;
         uint8_t value = bus_.read8(port);
@@ -101,11 +106,12 @@ class Machine {
     // --- time ------------------------------------------------------------
     Clock &clock() { return clock_; }
     Time now() const { return clock_.now(); }
-    // Lets virtual time pass, running events and taking interrupts each at
-    // its own time.
-    void advance(Time delta) {
-        clock_.run_until(clock_.now() + delta, [this] { take_pending_interrupts(); });
-    }
+    // Lets virtual time pass, as a wait loop of instructions does: events
+    // run each at its own time, and an interrupt that one makes pending is
+    // taken right after it. Between two interrupts taken in one wait the
+    // clock moves on by what the handler cost, so a storm of requests
+    // takes at most the wait's time to serve.
+    void advance(Time delta);
     void delay_ms(unsigned ms);
 
     // --- interrupt lines ---------------------------------------------------
@@ -141,18 +147,19 @@ class Machine {
     void decoding_changed(const Device &d) { bus_.decoding_changed(d); }
 
   private:
-    // Takes every interrupt the master controller asks for while the
-    // interrupt flag is set.
+    // Takes the interrupt the master controller asks for, if any, while the
+    // interrupt flag is set: one, since the code it interrupted makes a step
+    // before the next (the caller's next port access, or a wait's time).
     void take_pending_interrupts() {
         if (if_ && master_.int_output()) take_interrupts();
     }
     void take_interrupts();
     void take_interrupt(uint8_t vector);
     void enter_handler(farptr_t addr, bool clear_interrupt_flag);
-    // The end of an I/O cycle: its microsecond on the clock, then any
-    // interrupt it made pending.
+    // The end of an I/O cycle: its microsecond on the clock, with the
+    // events that fall due in it, then at most one interrupt.
     void end_cycle() {
-        advance(kMicrosecond);
+        clock_.run_until(clock_.now() + kMicrosecond, [] {});
         take_pending_interrupts();
     }
 
@@ -163,8 +170,10 @@ class Machine {
     std::unique_ptr<Device> dma_pages_;
     std::vector<std::unique_ptr<Device>> boards_;
     std::map<farptr_t, std::function<void()>> code_;
-    // The lines each driver drives high.
-    std::vector<std::pair<const void *, uint16_t>> irq_drivers_;
+    // The lines each driver drives high, and how many drivers drive each
+    // line high: a line is high while any of them does.
+    std::unordered_map<const void *, uint16_t> irq_drivers_;
+    std::array<uint32_t, 16> irq_drivers_high_{};
     uint16_t irq_levels_ = 0;
     bool if_ = true;
     int nesting_ = 0;
