@@ -31,6 +31,9 @@ Machine::Machine() : master_(0x20, "master"), slave_(0xA0, "slave"), bios_(*this
 Machine::~Machine() = default;
 
 Device &Machine::add(std::unique_ptr<Device> dev) {
+    if (boards_.size() == kMaxBoards)
+        throw std::length_error("a machine holds at most " + std::to_string(kMaxBoards) +
+                                " boards");
     Device &d = *dev;
     d.attach(this);
     bus_.fit(d);

@@ -43,7 +43,17 @@ class Machine {
     Machine();
     ~Machine();
 
-    // Fits a board. The machine owns it; it is reset at once.
+    // The boards a machine holds at most. A PC/AT has eight slots beside
+    // the system board's own devices; a machine file describes each
+    // function of a card, a chipset's registers (`fixed`) and a fault
+    // injector (`chaos`) as a board of its own, so a machine may hold
+    // several times that many, and no more: every board a read cycle
+    // reaches answers it, and the port table holds an entry for each port
+    // a board decodes, so that this many keep a census within a couple of
+    // seconds and a few hundred megabytes whatever the boards are.
+    static constexpr size_t kMaxBoards = 64;
+    // Fits a board (at most kMaxBoards). The machine owns it; it is reset at
+    // once.
     Device &add(std::unique_ptr<Device> dev);
     const std::vector<std::unique_ptr<Device>> &boards() const { return boards_; }
     // Once every board is fitted: the BIOS sets up the video state and

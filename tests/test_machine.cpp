@@ -1,6 +1,7 @@
 // The simulated PC's own behaviour: how word accesses reach the boards,
 // how the memory map follows the boards, the BIOS's timer tick and how
 // DOS's console scrolls.
+#include "fake_boards.h"
 #include "harness.h"
 #include "host/machine_file.h"
 
@@ -165,6 +166,48 @@ TEST(Bios, TimerTickCallsTheUserTick) {
     EXPECT_EQ(uint32_t(calls), m.bios_ticks());
     EXPECT_EQ(calls, 18);
     EXPECT_EQ(in_service, 0x01);
+}
+
+// A line that asks again every microsecond, faster than its handler runs
+// (three port cycles): the code it interrupts still goes on, with a port
+// access of its own between two interrupts taken, and a wait ends at its
+// time, the interrupts served one after the other meanwhile. A handler
+// that finds either broken throws, so that a machine that would serve the
+// storm for ever fails rather than hangs.
+TEST(Processor, TheInterruptedCodeGoesOnUnderAStorm) {
+    sim::Machine m;
+    m.add(
+        std::make_unique<test::InterruptStorm>(3, sim::kMicrosecond, 0, 1000 * sim::kMillisecond));
+    bool stepped = true, need_step = true;
+    sim::Time deadline = INT64_MAX;
+    int taken = 0;
+    m.set_vector(0x0B, sim::far(0x5000, 0));
+    m.install_code(sim::far(0x5000, 0), [&] {
+        if (need_step && !stepped) throw std::logic_error("two interrupts without a step");
+        if (m.now() > deadline) throw std::logic_error("the wait went on past its end");
+        stepped = false;
+        taken++;
+        m.out8(0x20, 0x20); // end of interrupt
+        m.in8(0x80);
+        m.in8(0x80);
+    });
+    m.out8(0x21, 0xF7); // only line 3
+    taken = 0;
+    for (int i = 0; i < 1000; i++) {
+        stepped = true;
+        ASSERT_NO_THROW(m.in8(0x80)) << "access " << i;
+    }
+    EXPECT_GT(taken, 900);
+    EXPECT_LE(taken, 1000);
+
+    taken = 0;
+    need_step = false;
+    sim::Time start = m.now();
+    deadline = start + 10 * sim::kMillisecond;
+    ASSERT_NO_THROW(m.advance(10 * sim::kMillisecond));
+    EXPECT_GT(taken, 3000); // one every 3 us
+    EXPECT_LE(taken, 10000 / 3 + 1);
+    EXPECT_LT(m.now(), deadline + 10 * sim::kMicrosecond);
 }
 
 // The line the BIOS scrolls in takes the attribute of the cell under the
