@@ -66,7 +66,6 @@ TEST(Bus, ByteBoardTakesPartInAWordCycle) {
         uint8_t in8(uint16_t) override { return 0x3C; }
         void out8(uint16_t, uint8_t v) override { written.push_back(v); }
         void bus_read_done(uint16_t, uint8_t v) override { settled = v; }
-        bool watches_reads() const override { return true; }
         std::vector<uint8_t> written;
         int settled = -1;
     };
@@ -77,6 +76,62 @@ TEST(Bus, ByteBoardTakesPartInAWordCycle) {
     EXPECT_EQ(narrow.settled, 0x30);
     m.out16(0x300, 0x1234);
     EXPECT_EQ(narrow.written, std::vector<uint8_t>{0x34});
+}
+
+// A board that overrides bus_read_done() is told what every read it drives
+// settled on, whether it answers the port alone, beside another board or
+// in a word cycle: overriding it is all it takes.
+TEST(Bus, ABoardThatWatchesReadsSaysSoByWatching) {
+    struct Watcher : sim::Device {
+        std::string describe() const override { return "watcher"; }
+        std::vector<sim::IoRange> io_ranges() const override { return {{0x300, 2}}; }
+        uint8_t in8(uint16_t) override { return 0x3C; }
+        void bus_read_done(uint16_t port, uint8_t v) override { seen.push_back({port, v}); }
+        std::vector<std::pair<int, int>> seen;
+    };
+    struct Other : sim::Device {
+        std::string describe() const override { return "other"; }
+        std::vector<sim::IoRange> io_ranges() const override { return {{0x301, 1}}; }
+        uint8_t in8(uint16_t) override { return 0xF5; }
+    };
+    sim::Machine m;
+    auto &w = static_cast<Watcher &>(m.add(std::make_unique<Watcher>()));
+    m.add(std::make_unique<Other>());
+    m.in8(0x300);
+    m.in8(0x301);
+    m.in8(0x300);
+    m.in16(0x300);
+    std::vector<std::pair<int, int>> expected{
+        {0x300, 0x3C}, {0x301, 0x34}, {0x300, 0x3C}, {0x300, 0x3C}, {0x301, 0x34}};
+    EXPECT_EQ(w.seen, expected);
+}
+
+// A board whose decodes() changes from one cycle to the next without saying
+// so would be asked once and answer wrongly ever after; a build with
+// assertions stops at the first cycle where it answers otherwise.
+TEST(Bus, ABoardWhoseDecodingChangesUnannouncedIsCaught) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in builds with assertions";
+#endif
+    struct Fickle : sim::Device {
+        std::string describe() const override { return "fickle board"; }
+        std::vector<sim::IoRange> io_ranges() const override { return {{0x300, 1}}; }
+        bool decodes(uint16_t, sim::Dir) const override { return on; }
+        void out8(uint16_t, uint8_t) override {}
+        bool on = true;
+    };
+    sim::Machine m;
+    auto &b = static_cast<Fickle &>(m.add(std::make_unique<Fickle>()));
+    m.in8(0x300);
+    b.on = false;
+    try {
+        m.in8(0x300);
+        ADD_FAILURE() << "not caught";
+    } catch (const std::logic_error &e) {
+        EXPECT_NE(std::string(e.what()).find("fickle board: decodes the read of port 0x300"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 struct RemapCase {
