@@ -12,7 +12,7 @@ constexpr int kMaxNesting = 64;
 
 Machine::Machine() : master_(0x20, "master"), slave_(0xA0, "slave"), bios_(*this), console_(*this) {
     dma_pages_ = std::make_unique<DmaPages>();
-    irq_drivers_.reserve(32); // room for the boards of a machine, before they drive
+    irq_drivers_.reserve(kMaxBoards); // a bucket for each board a machine holds
     for (Device *d : std::initializer_list<Device *>{&master_, &slave_, &pit_, dma_pages_.get()}) {
         d->attach(this);
         bus_.fit(*d);

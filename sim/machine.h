@@ -49,8 +49,9 @@ class Machine {
     // injector (`chaos`) as a board of its own, so a machine may hold
     // several times that many, and no more: every board a read cycle
     // reaches answers it, and the port table holds an entry for each port
-    // a board decodes, so that this many keep a census within a couple of
-    // seconds and a few hundred megabytes whatever the boards are.
+    // a board decodes, so that this many keep a census within a second and
+    // 200 MB whatever ports they decode. (What an interrupt storm costs
+    // goes with its pulses, one event on the clock for each edge.)
     static constexpr size_t kMaxBoards = 64;
     // Fits a board (at most kMaxBoards). The machine owns it; it is reset at
     // once.
@@ -163,6 +164,7 @@ class Machine {
     void take_pending_interrupts() {
         if (if_ && master_.int_output()) take_interrupts();
     }
+    // Acknowledges the request at the controllers and takes that interrupt.
     void take_interrupts();
     void take_interrupt(uint8_t vector);
     void enter_handler(farptr_t addr, bool clear_interrupt_flag);
