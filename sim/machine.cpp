@@ -2,6 +2,7 @@
 
 #include "dma_pages.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 namespace sim {
@@ -12,7 +13,7 @@ constexpr int kMaxNesting = 64;
 
 Machine::Machine() : master_(0x20, "master"), slave_(0xA0, "slave"), bios_(*this), console_(*this) {
     dma_pages_ = std::make_unique<DmaPages>();
-    irq_drivers_.reserve(kMaxBoards); // a bucket for each board a machine holds
+    irq_drivers_.reserve(kMaxBoards + 8); // so that driving a line never allocates
     for (Device *d : std::initializer_list<Device *>{&master_, &slave_, &pit_, dma_pages_.get()}) {
         d->attach(this);
         bus_.fit(*d);
@@ -179,7 +180,10 @@ void Machine::drive_irq(const void *driver, int line, bool level) {
     // input 1, IRQ 9; the master's input 2 is the cascade.
     if (line == 2) line = 9;
     uint16_t bit = uint16_t(1 << line);
-    uint16_t &lines = irq_drivers_[driver];
+    auto it = std::lower_bound(irq_drivers_.begin(), irq_drivers_.end(), driver,
+                               [](const auto &d, const void *p) { return d.first < p; });
+    if (it == irq_drivers_.end() || it->first != driver) it = irq_drivers_.insert(it, {driver, 0});
+    uint16_t &lines = it->second;
     if (bool(lines & bit) == level) return;
     lines ^= bit;
     uint32_t &high = irq_drivers_high_[size_t(line)];

@@ -21,7 +21,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -182,9 +181,9 @@ class Machine {
     std::unique_ptr<Device> dma_pages_;
     std::vector<std::unique_ptr<Device>> boards_;
     std::map<farptr_t, std::function<void()>> code_;
-    // The lines each driver drives high, and how many drivers drive each
-    // line high: a line is high while any of them does.
-    std::unordered_map<const void *, uint16_t> irq_drivers_;
+    // The lines each driver drives high, by the driver's address, and how
+    // many drivers drive each line high: a line is high while any does.
+    std::vector<std::pair<const void *, uint16_t>> irq_drivers_;
     std::array<uint32_t, 16> irq_drivers_high_{};
     uint16_t irq_levels_ = 0;
     bool if_ = true;
