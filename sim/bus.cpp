@@ -103,15 +103,19 @@ void Bus::build_port_table() {
     read_drivers_.reserve(devices_.size());
 }
 
+// Written for builds without optimisation, where it runs at every cycle.
 void Bus::check_decoding(uint16_t port, Dir dir, const Span &s) const {
     for (const Reach &r : reach_) {
+        if (r.ask) continue;
         uint16_t local = port & r.mask;
-        if (r.ask || std::none_of(r.ranges.begin(), r.ranges.end(),
-                                  [&](const IoRange &range) { return range.contains(local); }))
-            continue;
+        const IoRange *range = r.ranges.data(), *end = range + r.ranges.size();
+        while (range != end && uint16_t(local - range->first) >= range->count)
+            range++;
+        if (range == end) continue;
         bool listed = false;
-        for (uint32_t i = s.begin; i < s.begin + s.count; i++)
-            listed = listed || (candidates_[i].dev == r.dev && candidates_[i].takes(port));
+        for (const Candidate *c = candidates_.data() + s.begin, *e = c + s.count; c != e && !listed;
+             c++)
+            listed = c->dev == r.dev && (port & c->mask & 0xFF00) == c->high;
         if (listed == r.dev->decodes(local, dir)) continue;
         char buf[160];
         std::snprintf(buf, sizeof buf,
