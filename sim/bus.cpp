@@ -112,11 +112,10 @@ void Bus::check_decoding(uint16_t port, Dir dir, const Span &s) const {
         while (range != end && uint16_t(local - range->first) >= range->count)
             range++;
         if (range == end) continue;
-        bool listed = false;
-        for (const Candidate *c = candidates_.data() + s.begin, *e = c + s.count; c != e && !listed;
-             c++)
-            listed = c->dev == r.dev && (port & c->mask & 0xFF00) == c->high;
-        if (listed == r.dev->decodes(local, dir)) continue;
+        const Candidate *c = candidates_.data() + s.begin, *last = c + s.count;
+        while (c != last && !(c->dev == r.dev && c->takes(port)))
+            c++;
+        if ((c != last) == r.dev->decodes(local, dir)) continue;
         char buf[160];
         std::snprintf(buf, sizeof buf,
                       ": decodes the %s of port 0x%X otherwise than when the bus listed its "
