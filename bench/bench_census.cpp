@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -103,6 +105,49 @@ void BM_CensusSeven3c509(benchmark::State &state) {
     census(state, seven_3c509());
 }
 BENCHMARK(BM_CensusSeven3c509)->Unit(benchmark::kMicrosecond);
+
+// As many boards as a machine holds: the VGA, the keyboard and fault
+// injectors, each answering `ports` (every port the census probes by
+// default) and pulsing its interrupt lines `rate` times a second, so that
+// every read there is answered by all of them. The counter max_rss_mb is
+// the process's peak.
+vantorel::MachineFile most_boards(const std::string &ports, unsigned rate, size_t boards) {
+    std::string text = "[[device]]\ntype = \"vga\"\n[[device]]\ntype = \"keyboard\"\n";
+    for (size_t i = 2; i < boards; i++)
+        text += "[[device]]\ntype = \"chaos\"\nseed = " + std::to_string(i) +
+                (ports.empty() ? "" : "\nports = \"" + ports + "\"") +
+                "\nirq_rate = " + std::to_string(rate) + "\n";
+    return vantorel::parse_machine(text, "most-boards");
+}
+
+void peak_memory(benchmark::State &state) {
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    state.counters["max_rss_mb"] = double(u.ru_maxrss) / 1024;
+}
+
+void BM_CensusMostBoards(benchmark::State &state) {
+    census(state, most_boards("", 100, sim::Machine::kMaxBoards));
+    peak_memory(state);
+}
+BENCHMARK(BM_CensusMostBoards)->Unit(benchmark::kMillisecond);
+
+// The same boards on every port from 0x100 up: the largest port table.
+void BM_CensusMostBoardsEveryPort(benchmark::State &state) {
+    census(state, most_boards("0x100-0xFFFF", 100, sim::Machine::kMaxBoards));
+    peak_memory(state);
+}
+BENCHMARK(BM_CensusMostBoardsEveryPort)->Unit(benchmark::kMillisecond);
+
+// An interrupt storm: the keyboard, the VGA and `range(0)` - 2 fault
+// injectors pulsing at a million a second each, faster than any handler
+// runs. The census goes on between the interrupts; its cost grows with the
+// pulses, one event on the clock for each edge.
+void BM_CensusStorm(benchmark::State &state) {
+    census(state, most_boards("", 1000000, size_t(state.range(0))));
+    peak_memory(state);
+}
+BENCHMARK(BM_CensusStorm)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // --- the bus ---------------------------------------------------------------
 

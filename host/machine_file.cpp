@@ -378,12 +378,14 @@ bool overlap(const sim::IoRange &a, const sim::IoRange &b) {
 // Whether two boards answer at a common port, each reached at every port
 // that its decoder folds onto its range. The masks are nested (A0-A9 or all
 // sixteen lines) and each range lies within its own mask, so the wider
-// decoder's ports, folded by the narrower one, are all there is to check.
+// decoder's ports, folded by the narrower one, are all there is to check;
+// folded, they repeat after the narrower decoder's span.
 bool overlap(const sim::IoRange &a, uint16_t mask_a, const sim::IoRange &b, uint16_t mask_b) {
     if (mask_a == mask_b) return overlap(a, b);
     const sim::IoRange &wide = mask_a > mask_b ? a : b, &narrow = mask_a > mask_b ? b : a;
     uint16_t narrow_mask = mask_a > mask_b ? mask_b : mask_a;
-    for (uint32_t p = wide.first; p < uint32_t(wide.first) + wide.count; p++)
+    uint32_t end = uint32_t(wide.first) + std::min<uint32_t>(wide.count, narrow_mask + 1u);
+    for (uint32_t p = wide.first; p < end; p++)
         if (narrow.contains(uint16_t(p & narrow_mask))) return true;
     return false;
 }
@@ -490,6 +492,12 @@ MachineFile read_machine_file(const std::string &path) {
 }
 
 void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &lookup) {
+    if (file.devices.size() > sim::Machine::kMaxBoards)
+        fail(file.name, file.devices[sim::Machine::kMaxBoards].line(),
+             "one board too many: a machine holds at most " +
+                 std::to_string(sim::Machine::kMaxBoards) +
+                 " (a PC/AT has eight slots; each function of a card, a chipset's registers and "
+                 "a fault injector are a board each)");
     struct Built {
         const sim::DeviceConfig *config;
         std::unique_ptr<sim::Device> board;

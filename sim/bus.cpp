@@ -1,6 +1,8 @@
 #include "bus.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
 namespace sim {
 
@@ -11,7 +13,7 @@ Bus::Bus() : pages_(kPages) {
 
 void Bus::fit(Device &d) {
     devices_.push_back(&d);
-    reach_.push_back({&d, false, 0, false, false, {}});
+    reach_.push_back({&d, false, 0, false, {}});
     ports_dirty_ = memory_dirty_ = true;
 }
 
@@ -33,12 +35,7 @@ void Bus::build_port_table() {
     for (Reach &r : reach) {
         if (!r.taken) {
             Device *d = r.dev;
-            r = {d,
-                 true,
-                 d->port_mask(),
-                 d->decoding_changes(),
-                 d->watches_reads(),
-                 d->decode_ranges()};
+            r = {d, true, d->port_mask(), d->decoding_changes(), d->decode_ranges()};
         }
         if (r.mask <= 0x3FF) continue;
         for (const IoRange &range : r.ranges)
@@ -100,10 +97,32 @@ void Bus::build_port_table() {
             const Reach &r = reach[x.k];
             Span &span = page[x.l][x.dir];
             candidates_[span.begin + span.count++] = {r.dev, r.mask, uint16_t((h << 8) & r.mask),
-                                                      r.ask, r.watches};
+                                                      r.ask};
         }
     }
     read_drivers_.reserve(devices_.size());
+}
+
+// Written for builds without optimisation, where it runs at every cycle.
+void Bus::check_decoding(uint16_t port, Dir dir, const Span &s) const {
+    for (const Reach &r : reach_) {
+        if (r.ask) continue;
+        uint16_t local = port & r.mask;
+        const IoRange *range = r.ranges.data(), *end = range + r.ranges.size();
+        while (range != end && uint16_t(local - range->first) >= range->count)
+            range++;
+        if (range == end) continue;
+        const Candidate *c = candidates_.data() + s.begin, *last = c + s.count;
+        while (c != last && !(c->dev == r.dev && c->takes(port)))
+            c++;
+        if ((c != last) == r.dev->decodes(local, dir)) continue;
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      ": decodes the %s of port 0x%X otherwise than when the bus listed its "
+                      "ports, without saying so (decoding_changes(), decoding_changed())",
+                      dir == Dir::Read ? "read" : "write", local);
+        throw std::logic_error(r.dev->describe() + buf);
+    }
 }
 
 // Every board that drove the cycle learns what the bus settled on, however
@@ -114,7 +133,7 @@ uint8_t Bus::read8_shared(uint16_t port, const Span &s) {
     read_drivers_.clear();
     for_decoding(port, Dir::Read, [&](const Candidate &c, uint16_t local) {
         value &= c.dev->in8(local);
-        if (c.watches) read_drivers_.push_back(c);
+        if (c.dev->watches_reads()) read_drivers_.push_back(c);
     });
     for (const Candidate &c : read_drivers_)
         c.dev->bus_read_done(port & c.mask, value);
@@ -140,7 +159,7 @@ uint16_t Bus::read16(uint16_t port) {
             value &= c.dev->in16(local);
         } else {
             value &= uint16_t(0xFF00 | c.dev->in8(local));
-            if (c.watches) read_drivers_.push_back(c);
+            if (c.dev->watches_reads()) read_drivers_.push_back(c);
         }
     });
     for (const Candidate &c : read_drivers_)

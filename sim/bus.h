@@ -55,7 +55,7 @@ class Bus {
         // The one board that takes every read here.
         uint16_t local = port & c.mask;
         uint8_t value = c.dev->in8(local);
-        if (c.watches) c.dev->bus_read_done(local, value);
+        if (c.dev->watches_reads()) c.dev->bus_read_done(local, value);
         return value;
     }
     void write8(uint16_t port, uint8_t value) {
@@ -104,8 +104,7 @@ class Bus {
         // build_port_table) reaches a board that decodes more than ten lines
         // only where they agree.
         uint16_t high;
-        bool ask;     // its decoding changes: asked at every cycle
-        bool watches; // it wants bus_read_done()
+        bool ask; // its decoding changes: asked at every cycle
         bool takes(uint16_t port) const { return (port & mask & 0xFF00) == high; }
     };
     struct Span {
@@ -126,8 +125,15 @@ class Bus {
 
     const Span &candidates(uint16_t port, Dir dir) {
         if (ports_dirty_) build_port_table();
-        return port_pages_[page_of_port_[port >> 8]][port & 0xFF][int(dir)];
+        const Span &s = port_pages_[page_of_port_[port >> 8]][port & 0xFF][int(dir)];
+#ifndef NDEBUG
+        check_decoding(port, dir, s);
+#endif
+        return s;
     }
+    // That every board asked once still decodes the port as the table has
+    // it; throws std::logic_error naming a board that does not.
+    void check_decoding(uint16_t port, Dir dir, const Span &s) const;
     Page &page(uint32_t addr) {
         if (memory_dirty_) build_memory_map();
         return pages_[(addr & 0xFFFFF) >> kPageBits];
@@ -157,7 +163,7 @@ class Bus {
         Device *dev;
         bool taken = false;
         uint16_t mask = 0;
-        bool ask = false, watches = false;
+        bool ask = false;
         std::vector<IoRange> ranges;
     };
     std::vector<Reach> reach_; // in decoding order

@@ -96,7 +96,10 @@ class Device {
     // decoding changes at run time (a card that is activated later, one
     // that listens to writes but answers reads only in certain states)
     // override this, and either say so in decoding_changes() or call
-    // decoding_changed() whenever the answer changes.
+    // decoding_changed() whenever the answer changes. In a build with
+    // assertions the bus checks at every cycle that a board it asked once
+    // still answers as it did, and throws std::logic_error naming the
+    // board that does not.
     virtual bool decodes(uint16_t port, Dir dir) const;
     // Whether decodes() may answer differently from one cycle to the next.
     // When it may not, the bus asks it once for each port and direction
@@ -129,11 +132,14 @@ class Device {
     virtual void out16(uint16_t /*port*/, uint16_t /*value*/) {}
 
     // Called after a read cycle that this board took part in, with the value
-    // the bus settled on (the AND of everything driven). Boards that must see
-    // whether another board pulled a data line low use it, and say so in
-    // watches_reads(): the bus calls it only for them.
-    virtual void bus_read_done(uint16_t /*port*/, uint8_t /*bus_value*/) {}
-    virtual bool watches_reads() const { return false; }
+    // the bus settled on (the AND of everything driven), for boards that
+    // must see whether another board pulled a data line low. Overriding it
+    // is all a board does to be told: this version, which the others do not
+    // call, marks the board as one that does not watch, and the bus calls
+    // it no more.
+    virtual void bus_read_done(uint16_t /*port*/, uint8_t /*bus_value*/) { watches_reads_ = false; }
+    // Whether the bus still calls bus_read_done() after the board's reads.
+    bool watches_reads() const { return watches_reads_; }
 
     // Memory the board decodes (video buffers). Absent memory reads 0xFF.
     virtual MemRanges mem_ranges() const { return {}; }
@@ -176,6 +182,7 @@ class Device {
     // io_ranges() taken once when the board is fitted, for decodes().
     std::vector<IoRange> ranges_;
     bool ranges_taken_ = false;
+    bool watches_reads_ = true; // until bus_read_done() says otherwise
     int address_bits_ = 10;
 };
 

@@ -2,6 +2,7 @@
 
 #include "dma_pages.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 namespace sim {
@@ -12,7 +13,7 @@ constexpr int kMaxNesting = 64;
 
 Machine::Machine() : master_(0x20, "master"), slave_(0xA0, "slave"), bios_(*this), console_(*this) {
     dma_pages_ = std::make_unique<DmaPages>();
-    irq_drivers_.reserve(32); // so that driving a line seldom allocates
+    irq_drivers_.reserve(kMaxBoards + 8); // so that driving a line never allocates
     for (Device *d : std::initializer_list<Device *>{&master_, &slave_, &pit_, dma_pages_.get()}) {
         d->attach(this);
         bus_.fit(*d);
@@ -31,6 +32,9 @@ Machine::Machine() : master_(0x20, "master"), slave_(0xA0, "slave"), bios_(*this
 Machine::~Machine() = default;
 
 Device &Machine::add(std::unique_ptr<Device> dev) {
+    if (boards_.size() == kMaxBoards)
+        throw std::length_error("a machine holds at most " + std::to_string(kMaxBoards) +
+                                " boards");
     Device &d = *dev;
     d.attach(this);
     bus_.fit(d);
@@ -127,19 +131,17 @@ void Machine::enter_handler(farptr_t addr, bool clear_interrupt_flag) {
 }
 
 void Machine::take_interrupts() {
-    while (if_ && master_.int_output()) {
-        int ir = master_.acknowledge();
-        uint8_t vec;
-        if (master_.cascade_inputs() & (1 << ir)) {
-            // The master puts the input's number on the cascade lines; the
-            // slave answers only to its own address. With none answering,
-            // nothing drives the data lines.
-            vec = slave_.slave_id() == ir ? slave_.vector_for(slave_.acknowledge()) : 0xFF;
-        } else {
-            vec = master_.vector_for(ir);
-        }
-        take_interrupt(vec);
+    int ir = master_.acknowledge();
+    uint8_t vec;
+    if (master_.cascade_inputs() & (1 << ir)) {
+        // The master puts the input's number on the cascade lines; the
+        // slave answers only to its own address. With none answering,
+        // nothing drives the data lines.
+        vec = slave_.slave_id() == ir ? slave_.vector_for(slave_.acknowledge()) : 0xFF;
+    } else {
+        vec = master_.vector_for(ir);
     }
+    take_interrupt(vec);
 }
 
 void Machine::take_interrupt(uint8_t vec) {
@@ -149,6 +151,22 @@ void Machine::take_interrupt(uint8_t vec) {
 }
 
 // --- time ----------------------------------------------------------------
+
+void Machine::advance(Time delta) {
+    Time target = clock_.now() + delta;
+    // What is pending when the wait begins is taken at once, and what an
+    // event makes pending right after it; another request that came in
+    // while the handler ran is taken once the handler has cost some time,
+    // and never past the end of the wait.
+    auto serve = [this, target] {
+        for (Time last = -1; if_ && master_.int_output() && now() != last && now() < target;) {
+            last = now();
+            take_interrupts();
+        }
+    };
+    serve();
+    clock_.run_until(target, serve);
+}
 
 void Machine::delay_ms(unsigned ms) {
     if (trace_) trace("delay %u", ms);
@@ -161,28 +179,21 @@ void Machine::drive_irq(const void *driver, int line, bool level) {
     // On the AT the bus pin that the PC called IRQ 2 is wired to the slave's
     // input 1, IRQ 9; the master's input 2 is the cascade.
     if (line == 2) line = 9;
-    uint16_t all = 0;
-    bool found = false;
-    for (auto &[d, lines] : irq_drivers_) {
-        if (d == driver) {
-            lines = level ? (lines | 1 << line) : (lines & ~(1 << line));
-            found = true;
-        }
-        all |= lines;
-    }
-    if (!found) {
-        irq_drivers_.emplace_back(driver, level ? uint16_t(1 << line) : 0);
-        all |= irq_drivers_.back().second;
-    }
-    uint16_t changed = all ^ irq_levels_;
-    irq_levels_ = all;
-    for (int i = 0; i < 16; i++)
-        if (changed & (1 << i)) {
-            if (i < 8)
-                master_.set_input(i, all & (1 << i));
-            else
-                slave_.set_input(i - 8, all & (1 << i));
-        }
+    uint16_t bit = uint16_t(1 << line);
+    auto it = std::lower_bound(irq_drivers_.begin(), irq_drivers_.end(), driver,
+                               [](const auto &d, const void *p) { return d.first < p; });
+    if (it == irq_drivers_.end() || it->first != driver) it = irq_drivers_.insert(it, {driver, 0});
+    uint16_t &lines = it->second;
+    if (bool(lines & bit) == level) return;
+    lines ^= bit;
+    uint32_t &high = irq_drivers_high_[size_t(line)];
+    high += level ? 1 : -1;
+    if (bool(high) == bool(irq_levels_ & bit)) return;
+    irq_levels_ ^= bit;
+    if (line < 8)
+        master_.set_input(line, high);
+    else
+        slave_.set_input(line - 8, high);
 }
 
 bool Machine::irq_level(int line) const {

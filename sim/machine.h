@@ -13,6 +13,7 @@
 #include "pic8259.h"
 #include "pit8254.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -41,7 +42,18 @@ class Machine {
     Machine();
     ~Machine();
 
-    // Fits a board. The machine owns it; it is reset at once.
+    // The boards a machine holds at most. A PC/AT has eight slots beside
+    // the system board's own devices; a machine file describes each
+    // function of a card, a chipset's registers (`fixed`) and a fault
+    // injector (`chaos`) as a board of its own, so a machine may hold
+    // several times that many, and no more: every board a read cycle
+    // reaches answers it, and the port table holds an entry for each port
+    // a board decodes, so that this many keep a census within a second and
+    // 200 MB whatever ports they decode. (What an interrupt storm costs
+    // goes with its pulses, one event on the clock for each edge.)
+    static constexpr size_t kMaxBoards = 64;
+    // Fits a board (at most kMaxBoards). The machine owns it; it is reset at
+    // once.
     Device &add(std::unique_ptr<Device> dev);
     const std::vector<std::unique_ptr<Device>> &boards() const { return boards_; }
     // Once every board is fitted: the BIOS sets up the video state and
@@ -49,8 +61,11 @@ class Machine {
     void power_on();
 
     // --- the bus -------------------------------------------------------
-    // Each port access is one ISA I/O cycle of 1 us on the virtual clock; any
-    // interrupt it makes pending is taken before the call returns.
+    // Each port access is one ISA I/O cycle of 1 us on the virtual clock. The
+    // processor takes at most one interrupt at the end of it, before the call
+    // returns: an interrupt is acknowledged between two instructions, and the
+    // interrupted code makes at least one more before the next, however
+    // many lines are asking.
     uint8_t in8(uint16_t port) {
         stats_.port_accesses++;
         uint8_t value = bus_.read8(port);
@@ -101,11 +116,12 @@ class Machine {
     // --- time ------------------------------------------------------------
     Clock &clock() { return clock_; }
     Time now() const { return clock_.now(); }
-    // Lets virtual time pass, running events and taking interrupts each at
-    // its own time.
-    void advance(Time delta) {
-        clock_.run_until(clock_.now() + delta, [this] { take_pending_interrupts(); });
-    }
+    // Lets virtual time pass, as a wait loop of instructions does: events
+    // run each at its own time, and an interrupt that one makes pending is
+    // taken right after it. Between two interrupts taken in one wait the
+    // clock moves on by what the handler cost, so a storm of requests
+    // takes at most the wait's time to serve.
+    void advance(Time delta);
     void delay_ms(unsigned ms);
 
     // --- interrupt lines ---------------------------------------------------
@@ -141,18 +157,20 @@ class Machine {
     void decoding_changed(const Device &d) { bus_.decoding_changed(d); }
 
   private:
-    // Takes every interrupt the master controller asks for while the
-    // interrupt flag is set.
+    // Takes the interrupt the master controller asks for, if any, while the
+    // interrupt flag is set: one, since the code it interrupted makes a step
+    // before the next (the caller's next port access, or a wait's time).
     void take_pending_interrupts() {
         if (if_ && master_.int_output()) take_interrupts();
     }
+    // Acknowledges the request at the controllers and takes that interrupt.
     void take_interrupts();
     void take_interrupt(uint8_t vector);
     void enter_handler(farptr_t addr, bool clear_interrupt_flag);
-    // The end of an I/O cycle: its microsecond on the clock, then any
-    // interrupt it made pending.
+    // The end of an I/O cycle: its microsecond on the clock, with the
+    // events that fall due in it, then at most one interrupt.
     void end_cycle() {
-        advance(kMicrosecond);
+        clock_.run_until(clock_.now() + kMicrosecond, [] {});
         take_pending_interrupts();
     }
 
@@ -163,8 +181,10 @@ class Machine {
     std::unique_ptr<Device> dma_pages_;
     std::vector<std::unique_ptr<Device>> boards_;
     std::map<farptr_t, std::function<void()>> code_;
-    // The lines each driver drives high.
+    // The lines each driver drives high, by the driver's address, and how
+    // many drivers drive each line high: a line is high while any does.
     std::vector<std::pair<const void *, uint16_t>> irq_drivers_;
+    std::array<uint32_t, 16> irq_drivers_high_{};
     uint16_t irq_levels_ = 0;
     bool if_ = true;
     int nesting_ = 0;

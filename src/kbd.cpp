@@ -13,7 +13,7 @@ static const uint8_t kbd_output_full = 0x01; /* a byte waits for the host */
 static const uint8_t kbd_input_full = 0x02;  /* the controller has not taken the last byte */
 static const uint8_t kbd_echo = 0xEE;        /* the command, and the keyboard's answer */
 
-volatile int16_t kbd_probe_irq;
+volatile int16_t kbd_probe_irq = -1; /* no IRQ seen */
 volatile int16_t rcv_echo;
 
 /* Until the controller can take a byte, at most about 100 ms. */

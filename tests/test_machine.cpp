@@ -1,6 +1,7 @@
 // The simulated PC's own behaviour: how word accesses reach the boards,
 // how the memory map follows the boards, the BIOS's timer tick and how
 // DOS's console scrolls.
+#include "fake_boards.h"
 #include "harness.h"
 #include "host/machine_file.h"
 
@@ -65,7 +66,6 @@ TEST(Bus, ByteBoardTakesPartInAWordCycle) {
         uint8_t in8(uint16_t) override { return 0x3C; }
         void out8(uint16_t, uint8_t v) override { written.push_back(v); }
         void bus_read_done(uint16_t, uint8_t v) override { settled = v; }
-        bool watches_reads() const override { return true; }
         std::vector<uint8_t> written;
         int settled = -1;
     };
@@ -76,6 +76,62 @@ TEST(Bus, ByteBoardTakesPartInAWordCycle) {
     EXPECT_EQ(narrow.settled, 0x30);
     m.out16(0x300, 0x1234);
     EXPECT_EQ(narrow.written, std::vector<uint8_t>{0x34});
+}
+
+// A board that overrides bus_read_done() is told what every read it drives
+// settled on, whether it answers the port alone, beside another board or
+// in a word cycle: overriding it is all it takes.
+TEST(Bus, ABoardThatWatchesReadsSaysSoByWatching) {
+    struct Watcher : sim::Device {
+        std::string describe() const override { return "watcher"; }
+        std::vector<sim::IoRange> io_ranges() const override { return {{0x300, 2}}; }
+        uint8_t in8(uint16_t) override { return 0x3C; }
+        void bus_read_done(uint16_t port, uint8_t v) override { seen.push_back({port, v}); }
+        std::vector<std::pair<int, int>> seen;
+    };
+    struct Other : sim::Device {
+        std::string describe() const override { return "other"; }
+        std::vector<sim::IoRange> io_ranges() const override { return {{0x301, 1}}; }
+        uint8_t in8(uint16_t) override { return 0xF5; }
+    };
+    sim::Machine m;
+    auto &w = static_cast<Watcher &>(m.add(std::make_unique<Watcher>()));
+    m.add(std::make_unique<Other>());
+    m.in8(0x300);
+    m.in8(0x301);
+    m.in8(0x300);
+    m.in16(0x300);
+    std::vector<std::pair<int, int>> expected{
+        {0x300, 0x3C}, {0x301, 0x34}, {0x300, 0x3C}, {0x300, 0x3C}, {0x301, 0x34}};
+    EXPECT_EQ(w.seen, expected);
+}
+
+// A board whose decodes() changes from one cycle to the next without saying
+// so would be asked once and answer wrongly ever after; a build with
+// assertions stops at the first cycle where it answers otherwise.
+TEST(Bus, ABoardWhoseDecodingChangesUnannouncedIsCaught) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "checked in builds with assertions";
+#endif
+    struct Fickle : sim::Device {
+        std::string describe() const override { return "fickle board"; }
+        std::vector<sim::IoRange> io_ranges() const override { return {{0x300, 1}}; }
+        bool decodes(uint16_t, sim::Dir) const override { return on; }
+        void out8(uint16_t, uint8_t) override {}
+        bool on = true;
+    };
+    sim::Machine m;
+    auto &b = static_cast<Fickle &>(m.add(std::make_unique<Fickle>()));
+    m.in8(0x300);
+    b.on = false;
+    try {
+        m.in8(0x300);
+        ADD_FAILURE() << "not caught";
+    } catch (const std::logic_error &e) {
+        EXPECT_NE(std::string(e.what()).find("fickle board: decodes the read of port 0x300"),
+                  std::string::npos)
+            << e.what();
+    }
 }
 
 struct RemapCase {
@@ -165,6 +221,48 @@ TEST(Bios, TimerTickCallsTheUserTick) {
     EXPECT_EQ(uint32_t(calls), m.bios_ticks());
     EXPECT_EQ(calls, 18);
     EXPECT_EQ(in_service, 0x01);
+}
+
+// A line that asks again every microsecond, faster than its handler runs
+// (three port cycles): the code it interrupts still goes on, with a port
+// access of its own between two interrupts taken, and a wait ends at its
+// time, the interrupts served one after the other meanwhile. A handler
+// that finds either broken throws, so that a machine that would serve the
+// storm for ever fails rather than hangs.
+TEST(Processor, TheInterruptedCodeGoesOnUnderAStorm) {
+    sim::Machine m;
+    m.add(
+        std::make_unique<test::InterruptStorm>(3, sim::kMicrosecond, 0, 1000 * sim::kMillisecond));
+    bool stepped = true, need_step = true;
+    sim::Time deadline = INT64_MAX;
+    int taken = 0;
+    m.set_vector(0x0B, sim::far(0x5000, 0));
+    m.install_code(sim::far(0x5000, 0), [&] {
+        if (need_step && !stepped) throw std::logic_error("two interrupts without a step");
+        if (m.now() > deadline) throw std::logic_error("the wait went on past its end");
+        stepped = false;
+        taken++;
+        m.out8(0x20, 0x20); // end of interrupt
+        m.in8(0x80);
+        m.in8(0x80);
+    });
+    m.out8(0x21, 0xF7); // only line 3
+    taken = 0;
+    for (int i = 0; i < 1000; i++) {
+        stepped = true;
+        ASSERT_NO_THROW(m.in8(0x80)) << "access " << i;
+    }
+    EXPECT_GT(taken, 900);
+    EXPECT_LE(taken, 1000);
+
+    taken = 0;
+    need_step = false;
+    sim::Time start = m.now();
+    deadline = start + 10 * sim::kMillisecond;
+    ASSERT_NO_THROW(m.advance(10 * sim::kMillisecond));
+    EXPECT_GT(taken, 3000); // one every 3 us
+    EXPECT_LE(taken, 10000 / 3 + 1);
+    EXPECT_LT(m.now(), deadline + 10 * sim::kMicrosecond);
 }
 
 // The line the BIOS scrolls in takes the attribute of the cell under the

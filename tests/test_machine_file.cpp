@@ -425,6 +425,34 @@ TEST(MachineFile, HugeInputsAreRefusedWithLittleWork) {
     }
 }
 
+// A machine holds kMaxBoards boards, whatever they are: one more is refused
+// at its own line before any board is built, where a file of tens of
+// thousands of boards used to take minutes and gigabytes to build and run.
+TEST(MachineFile, AMachineHoldsAtMostItsBoards) {
+    for (size_t n : {sim::Machine::kMaxBoards, sim::Machine::kMaxBoards + 1}) {
+        SCOPED_TRACE(n);
+        std::string text = "[[device]]\ntype = \"vga\"\n";
+        for (size_t i = 1; i < n; i++)
+            text += "[[device]]\ntype = \"chaos\"\nseed = " + std::to_string(i) + "\n";
+        vantorel::MachineFile file = parse_machine(text, "many.toml");
+        sim::Machine m;
+        if (n == sim::Machine::kMaxBoards) {
+            build_machine(file, m);
+            EXPECT_EQ(m.boards().size(), n);
+            continue;
+        }
+        try {
+            build_machine(file, m);
+            ADD_FAILURE() << "built";
+        } catch (const sim::ConfigError &e) {
+            std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("many.toml:" + std::to_string(3 * (n - 1)) + ": ", 0), 0u) << msg;
+            EXPECT_NE(msg.find("at most " + std::to_string(n - 1)), std::string::npos) << msg;
+        }
+        EXPECT_TRUE(m.boards().empty());
+    }
+}
+
 // What the fuzzer found, kept: each file is refused or builds, and nothing
 // else happens.
 TEST(MachineFile, FuzzerFindingsAreRefusedOrBuild) {

@@ -3,7 +3,10 @@
 #include "harness.h"
 
 #include "host/machine_file.h"
+#include "irqprobe.h"
+#include "kbd.h"
 #include "sim/models/vga.h"
+#include "src/machine/sim.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,17 @@ TEST(Run, EveryRunStartsFromTheProgramsStartState) {
             EXPECT_EQ(out, first) << "run " << run + 1;
     }
     EXPECT_NE(first.find("3com 509 NIC"), std::string::npos);
+}
+
+// The start state holds the program's zeroed data (the IRQ engine's depth)
+// and its initialised data (the keyboard probe's "no IRQ seen") alike,
+// whichever sections the compiler put them in.
+TEST(Run, TheStartStatePutsBackZeroedAndInitialisedData) {
+    irqprobe_depth = 3;
+    kbd_probe_irq = 5;
+    simhost::start_program();
+    EXPECT_EQ(irqprobe_depth, 0);
+    EXPECT_EQ(kbd_probe_irq, -1);
 }
 
 } // namespace

@@ -61,7 +61,6 @@ class El3c509 : public Device {
     uint16_t in16(uint16_t port) override;
     void out16(uint16_t port, uint16_t value) override;
     void bus_read_done(uint16_t port, uint8_t bus_value) override;
-    bool watches_reads() const override { return true; }
     void reset() override;
 
     uint16_t eeprom(int n) const { return eeprom_[n & 63]; }

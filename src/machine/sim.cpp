@@ -1,6 +1,7 @@
 // Machine operations on the simulated PC/AT.
 #include "sim.h"
 
+#include "kbd.h"
 #include "machine.h"
 
 #include <cstdarg>
@@ -30,15 +31,22 @@ size_t state_size() {
     return size_t(__vantorel_state_end - __vantorel_state_start);
 }
 
+// Whether the program's variable at `v` lies in the gathered block.
+bool gathered(const volatile void *v) {
+    const volatile char *p = static_cast<const volatile char *>(v);
+    return p >= __vantorel_state_start && p < __vantorel_state_end;
+}
+
 // The state as the loader left it: taken before main, before any of the
 // program's code can have run. A link that did not gather the program's
 // state (the link script missing, or its patterns no longer naming the
-// program's objects) would run every census from the last one's state.
+// program's objects or the sections its variables are in) would run every
+// census from the last one's state: a variable of zeroed data and one of
+// initialised data must both be in the block.
 struct LoadImage {
     std::vector<char> bytes;
     LoadImage() : bytes(state_size()) {
-        const char *probe = reinterpret_cast<const char *>(&irqprobe_depth);
-        if (probe < __vantorel_state_start || probe >= __vantorel_state_end) {
+        if (!gathered(&irqprobe_depth) || !gathered(&kbd_probe_irq)) {
             std::fprintf(stderr, "vantorel: the program's state was not gathered at link time\n");
             std::abort();
         }
