@@ -124,7 +124,20 @@ endforeach()
 # logical shift right of 32 bits (clrc; rrc pairs), and post-increment
 string(APPEND flags_s "\t.globl\tshr32\nshr32:\n\tclrc\n\trrc\tr13\n\trrc\tr12\n\tret\n"
        "\t.globl\tload_inc\nload_inc:\n\tmov\t@r12+, r13\n\tmov.b\t@r12+, r14\n\tadd\tr14, r13\n"
-       "\tmov\tr12, r14\n\tmov\tr13, r12\n\tmov\tr14, r13\n\tret\n")
+       "\tmov\tr12, r14\n\tmov\tr13, r12\n\tmov\tr14, r13\n\tret\n"
+       # indexed on SI
+       "\t.globl\tindex_si\nindex_si:\n\tpush\tr10\n\tmov\tr12, r10\n\tmov\t2(r10), r12\n"
+       "\tmov.b\t1(r10), r13\n\tpop\tr10\n\tret\n"
+       # byte operations between SI and DI, neither of which has a byte half
+       "\t.globl\tsi_di_bytes\nsi_di_bytes:\n\tpush\tr10\n\tpush\tr9\n\tmov\tr12, r10\n"
+       "\tmov\tr13, r9\n\tadd.b\tr10, r9\n\tmov\tr9, r14\n\tmov\tr13, r9\n\tbic.b\tr10, r9\n"
+       "\tswpb\tr9\n\tadd\tr9, r14\n\tmov\tr13, r9\n\tcmp.b\tr10, r9\n\tjne\t.Lsi_di_bytes\n"
+       "\tbis\t#1, r14\n.Lsi_di_bytes:\n\tmov\tr14, r12\n\tpop\tr9\n\tpop\tr10\n\tret\n"
+       # bis, bic and autoincrement between a comparison and its jump
+       "\t.globl\tkeep_flags\nkeep_flags:\n\tpush\tr10\n\tmov\tr15, r10\n\tcmp\tr13, r12\n"
+       "\tbis\t#256, r14\n\tbic\t#1, r14\n\tmov\t@r10+, r13\n\tmov.b\t@r15+, r12\n"
+       "\tjlo\t.Lkeep_flags\n\tbis\t#-32768, r14\n.Lkeep_flags:\n\tadd\tr10, r12\n"
+       "\tadd\tr15, r13\n\tadd\tr14, r12\n\tpop\tr10\n\tret\n")
 file(WRITE ${MSP2X86_TEST_DIR}/flags.s.new "${flags_s}")
 file(COPY_FILE ${MSP2X86_TEST_DIR}/flags.s.new ${MSP2X86_TEST_DIR}/flags.s ONLY_IF_DIFFERENT)
 

@@ -313,7 +313,13 @@ bool inc_form(const Insn &in, int live_out) {
     if (in.byte) return false;
     if (!(imm_is(in.ops[0], 1) || imm_is(in.ops[0], 2))) return false;
     if (live_out & FC) return false;
-    if (imm_is(in.ops[0], 2) && (live_out & FV)) return false;
+    if (imm_is(in.ops[0], 2)) {
+        // two steps are shorter than one add only on an 8086 register
+        const Operand &d = in.ops[1];
+        bool x86_reg = d.mode == REG && (d.reg == 1 || d.reg == 9 || d.reg == 10 || d.reg >= 12) &&
+                       d.reg <= 14;
+        if ((live_out & FV) || !x86_reg) return false;
+    }
     return true;
 }
 
@@ -436,7 +442,16 @@ class Translator {
     const Item *cur = nullptr;
     size_t cur_index = 0;
 
-    void e(const std::string &s) { out.push_back("    " + s); }
+    void e(const std::string &s) {
+        // AX already holds what the instruction just before stored from it
+        if (s.rfind("mov ax, ", 0) == 0) {
+            size_t i = out.size();
+            while (i > 0 && out[i - 1].rfind("    ;", 0) == 0)
+                --i;
+            if (i > 0 && out[i - 1] == "    mov " + s.substr(8) + ", ax") return;
+        }
+        out.push_back("    " + s);
+    }
     [[noreturn]] void fail(const std::string &why) { refuse(cur->line, cur->text, why); }
     std::string x(const std::string &v) { return expr(v, cur->line, cur->text); }
 
@@ -753,6 +768,7 @@ void Translator::emit_two(const Item &it, const std::string &x86op, bool writes,
     if (dop.mode == AUTOINC || dop.mode == INDIRECT) fail("indirect destination");
     if (dop.mode == REG && (dop.reg == 0 || dop.reg == 2 || dop.reg == 3))
         fail("special register as destination");
+    if (byte && dop.mode == REG && dop.reg == 1) fail("byte operation on the stack pointer");
     if (so.mode == AUTOINC && (dop.reg == so.reg))
         fail("autoincremented register also in the destination");
     Loc d = resolve(dop, byte);
@@ -802,9 +818,22 @@ void Translator::emit_two(const Item &it, const std::string &x86op, bool writes,
     if (keep_flags) e("pushf");
     bool via_ax = byte && d.k == Loc::R && !has_byte_half(d.reg);
     if (via_ax) {
-        if (op != "mov") e("mov ax, " + d.reg);
+        // The destination goes through AX; a source already there waits
+        // on the stack (push and pop leave the flags alone).
+        bool src_ax = stext == "al" || (stext.empty() && s.k == Loc::R && s.reg == "ax");
+        bool parked = src_ax && op != "mov";
+        if (parked) {
+            e("push ax");
+            e("mov ax, " + d.reg);
+            e("mov bp, sp");
+            bp_holds.clear();
+            stext = "byte [bp+0]";
+        } else if (op != "mov") {
+            e("mov ax, " + d.reg);
+        }
         if (stext.empty()) stext = text(s, true);
         if (!(op == "mov" && stext == "al")) e(op + " al, " + stext);
+        if (parked) e("pop bp");
         if (writes) {
             e("mov ah, 0");
             e("mov " + d.reg + ", ax");
@@ -833,14 +862,26 @@ void Translator::emit_two(const Item &it, const std::string &x86op, bool writes,
             e("shl " + dt + ", 1");
         } else if (op == "mov" && byte && s.k == Loc::I && d.msp_reg >= 0) {
             // a byte written to a register clears its high byte
-            e("mov " + text(d, false) + ", " +
-              std::to_string(parse_int(s.off, v) ? (v & 0xff) : 0));
             if (!parse_int(s.off, v)) fail("symbolic byte immediate");
+            if ((v & 0xff) == 0 && d.k == Loc::R && !flags_live_after())
+                e("xor " + d.reg + ", " + d.reg);
+            else
+                e("mov " + text(d, false) + ", " + std::to_string(v & 0xff));
             if (keep_flags) e("popf");
             post_increment(so, byte, flags_live_after());
             wrote_reg(d.msp_reg);
             return;
         } else {
+            if (op == "mov" && byte && d.k == Loc::M && d.msp_reg >= 0) {
+                // a memory-resident register: the byte and its cleared high
+                // byte in one word store
+                if (stext != "al") e("mov al, " + stext);
+                e("mov ah, 0");
+                e("mov " + text(d, false) + ", ax");
+                if (keep_flags) e("popf");
+                wrote_reg(d.msp_reg);
+                return;
+            }
             e(op + " " + dt + ", " + stext);
         }
         if (writes && byte && d.msp_reg >= 0) {
@@ -930,6 +971,8 @@ void Translator::emit_insn(const Item &it) {
         wrote_reg(d.msp_reg);
     } else if (op == "push") {
         if (in.ops.size() != 1 || in.byte) fail("push form");
+        // which SP value lands on the stack differs between processors
+        if (in.ops[0].mode == REG && in.ops[0].reg == 1) fail("push of the stack pointer");
         const Operand &o = in.ops[0];
         if (o.mode == REG && o.reg == 2) {
             Meaning c = st.c;
@@ -949,7 +992,8 @@ void Translator::emit_insn(const Item &it) {
         }
         if (bp_holds == "sp") bp_delta += 2;
     } else if (op == "pop") {
-        if (in.ops.size() != 1 || in.byte || in.ops[0].mode != REG) fail("pop form");
+        if (in.ops.size() != 1 || in.byte || in.ops[0].mode != REG || in.ops[0].reg == 1)
+            fail("pop form");
         Loc l = resolve(in.ops[0], false);
         e("pop " + text(l, false));
         if (bp_holds == "sp") bp_delta -= 2;
@@ -1240,9 +1284,14 @@ void Translator::write(std::ostream &os) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const char *usage = "usage: msp2x86 IN.s OUT.asm\n"
+                        "Translates clang's msp430 assembly into nasm source for the 8086.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::cout << usage;
+        return 0;
+    }
     if (argc != 3) {
-        std::cerr << "usage: msp2x86 IN.s OUT.asm\n"
-                     "Translates clang's msp430 assembly into nasm source for the 8086.\n";
+        std::cerr << usage;
         return 2;
     }
     file_name = argv[1];

@@ -147,26 +147,6 @@ __msp2x86_sr:
     pop bx
     mov ax, bx
     and ax, 1
-    jmp short sr_rest
-__msp2x86_sr_borrow:
-    pushf
-    push bx
-    pushf
-    pop bx
-    mov ax, bx
-    and ax, 1
-    xor al, 1
-    jmp short sr_rest
-__msp2x86_sr_notz:
-    pushf
-    push bx
-    pushf
-    pop bx
-    mov ax, 1
-    test bl, 40h
-    jz sr_rest
-    dec ax
-sr_rest:
     test bl, 40h
     jz .no_z
     or al, 2
@@ -180,6 +160,22 @@ sr_rest:
     or ah, 1
 .no_v:
     pop bx
+    popf
+    ret
+__msp2x86_sr_borrow:
+    call __msp2x86_sr
+    pushf
+    xor al, 1
+    popf
+    ret
+__msp2x86_sr_notz:
+    call __msp2x86_sr
+    pushf
+    and al, 0feh
+    test al, 2
+    jnz .zero
+    or al, 1
+.zero:
     popf
     ret
 

@@ -48,6 +48,7 @@ uint16_t call_pointer(uint16_t, uint16_t);
 uint32_t call_many(uint16_t, uint16_t);
 int16_t varargs(int16_t, int16_t);
 extern uint16_t table[8];
+extern volatile uint16_t counter;
 }
 
 namespace {
@@ -79,14 +80,15 @@ const Image &image() {
 
 // Calls `fn` with up to four argument words in R12..R15 (BX, DX, CX,
 // [msp_r15]); returns R12:R13 (BX, DX) as low:high.
-uint32_t call(const std::string &fn, std::vector<uint16_t> args) {
+uint32_t call(const std::string &fn, std::vector<uint16_t> args,
+              sim::CpuModel model = sim::CpuModel::i8086) {
     const Image &im = image();
     auto sym = [&](const std::string &n) {
         auto it = im.syms.find(n);
         if (it == im.syms.end()) ADD_FAILURE() << "no symbol " << n;
         return it == im.syms.end() ? uint16_t(0) : it->second;
     };
-    sim::CpuHarness h(sim::CpuModel::i8086);
+    sim::CpuHarness h(model);
     h.load(kSeg, 0x100, im.bin);
     h.poke8(kSeg, 0, 0xF4); // HLT, where the call returns to
     args.resize(4, 0);
@@ -164,7 +166,10 @@ const Case16 cases16[] = {
      false},
 };
 
-TEST(Msp2x86Run, SixteenBitCasesMatchTheHost) {
+// The 8088 and the 80286 run the same code to the same results.
+class Msp2x86OnEachProcessor : public testing::TestWithParam<sim::CpuModel> {};
+
+TEST_P(Msp2x86OnEachProcessor, SixteenBitCasesMatchTheHost) {
     for (const Case16 &c : cases16) {
         for (uint16_t a : words) {
             for (uint16_t b : words) {
@@ -174,7 +179,7 @@ TEST(Msp2x86Run, SixteenBitCasesMatchTheHost) {
                 if (std::string(c.name) == "far_jumps") x &= 31, y &= 31;
                 if (std::string(c.name) == "dispatch") x &= 7;
                 uint32_t want = c.host(a, b);
-                uint32_t got = call(c.name, {x, y});
+                uint32_t got = call(c.name, {x, y}, GetParam());
                 if (!c.wide) got &= 0xFFFF;
                 ASSERT_EQ(got, want) << c.name << "(" << std::hex << x << ", " << y << ")";
             }
@@ -193,6 +198,9 @@ TEST(Msp2x86Run, CopyingThroughGlobalsMatchesTheHost) {
                 << std::hex << a << ", " << b;
         }
     }
+    // the other cases read them as linked
+    std::copy(linked, linked + 8, table);
+    counter = 0;
 }
 
 struct Case32 {
@@ -213,18 +221,25 @@ const Case32 cases32[] = {
      [](uint32_t a, uint32_t b) -> uint32_t { return cmp_u32(lo(a), hi(a), lo(b), hi(b)); }},
 };
 
-TEST(Msp2x86Run, ThirtyTwoBitCasesMatchTheHost) {
+TEST_P(Msp2x86OnEachProcessor, ThirtyTwoBitCasesMatchTheHost) {
     for (const Case32 &c : cases32) {
         bool narrow = std::string(c.name).rfind("cmp_", 0) == 0;
         for (uint32_t a : longs) {
             for (uint32_t b : longs) {
-                uint32_t got = call(c.name, {lo(a), hi(a), lo(b), hi(b)});
+                uint32_t got = call(c.name, {lo(a), hi(a), lo(b), hi(b)}, GetParam());
                 if (narrow) got &= 0xFFFF;
                 ASSERT_EQ(got, c.host(a, b)) << c.name << "(" << std::hex << a << ", " << b << ")";
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Processors, Msp2x86OnEachProcessor,
+                         testing::Values(sim::CpuModel::i8088, sim::CpuModel::i8086,
+                                         sim::CpuModel::i80286),
+                         [](const testing::TestParamInfo<sim::CpuModel> &i) {
+                             return std::string("i") + sim::cpu_model_name(i.param);
+                         });
 
 // --- flags.s: the msp430's flag rules -------------------------------------
 
@@ -336,6 +351,29 @@ TEST(Msp2x86Run, LogicalShiftAndPostIncrement) {
     uint16_t at = image().syms.at("table");
     // table = {3, 1, ...}: the word 3, then the byte 1 at table+2; R12 ends 3 further on
     EXPECT_EQ(call("load_inc", {at}), uint32_t(at + 3) << 16 | 4);
+}
+
+TEST(Msp2x86Run, ByteOperationsBetweenSiAndDi) {
+    for (uint16_t a : words) {
+        for (uint16_t b : words) {
+            uint16_t want = uint16_t(((a + b) & 0xFF) + ((b & ~a & 0xFF) << 8));
+            if ((a & 0xFF) == (b & 0xFF)) want |= 1;
+            ASSERT_EQ(call("si_di_bytes", {a, b}) & 0xFFFF, want) << a << ", " << b;
+        }
+    }
+}
+
+TEST(Msp2x86Run, FlagsKeptAcrossBisBicAndAutoincrement) {
+    uint16_t p = image().syms.at("btable"); // {0x80, 0x7f, 0xff, 0, ...}
+    EXPECT_EQ(call("index_si", {p}), 0x7Fu << 16 | 0x00FF);
+    for (uint16_t a : words) {
+        for (uint16_t b : words) {
+            uint16_t c = uint16_t(a ^ 0x0F0F);
+            uint16_t kept = uint16_t(((c | 0x100) & ~1) | (a >= b ? 0x8000 : 0));
+            uint16_t lo = uint16_t(0x80 + p + 2 + kept), hi = uint16_t(0x7F80 + p + 1);
+            ASSERT_EQ(call("keep_flags", {a, b, c, p}), uint32_t(hi) << 16 | lo) << a << ", " << b;
+        }
+    }
 }
 
 // --- refusals ---------------------------------------------------------------
