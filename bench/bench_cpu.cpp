@@ -107,8 +107,7 @@ BENCHMARK_CAPTURE(dos_census, default_80286_6MHz, "default.toml", sim::CpuModel:
 BENCHMARK_CAPTURE(dos_census, qemu_ne300_8088_4_77MHz, "qemu-ne300.toml", sim::CpuModel::i8088,
                   4.77)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(dos_census, qemu_ne300_80286_6MHz, "qemu-ne300.toml", sim::CpuModel::i80286,
-                  6.0)
+BENCHMARK_CAPTURE(dos_census, qemu_ne300_80286_6MHz, "qemu-ne300.toml", sim::CpuModel::i80286, 6.0)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,10 +3,14 @@
 // segment, come from Intel's 8086 and 80286 manuals; the 80286 columns
 // differ where the manual's list of differences says. Then interrupts,
 // strict mode and a few clock counts.
+#include "host/machine_file.h"
 #include "sim/cpu8086.h"
+#include "sim/cpu_machine.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,6 +211,67 @@ TEST(Cpu8086, ChargesTheTablesClocks) {
         EXPECT_EQ(h.cpu.clocks(), c.clocks)
             << sim::cpu_model_name(c.model) << " " << int(c.code[0]);
     }
+}
+
+} // namespace
+
+// --- in the machine ------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> program_bytes(const char *name) {
+    std::string path = std::string(VANTOREL_CPU_TESTS "/") + name + ".bin";
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
+}
+
+// The timer's IRQ 0 through the master 8259 and the vector table to the
+// BIOS's tick handler, which calls the program's INT 1Ch handler; HLT
+// waits on the virtual clock for each tick.
+TEST(PcProcessor, TimerTicksReachTheProgramsHandler) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    sim::PcProcessor p(m, {});
+    p.load_com(program_bytes("ticks"));
+    EXPECT_EQ(p.run(), 3);
+    EXPECT_EQ(m.bios_ticks(), 3u);
+    // Three ticks of 65536 / 1.193182 MHz, about 54.9 ms each.
+    EXPECT_NEAR(double(m.now()) / double(sim::kMillisecond), 3 * 54.925, 0.1);
+}
+
+// The output of INT 21h reaches the screen with DOS's line ends, and the
+// host's output with LF.
+TEST(PcProcessor, DosOutputGoesToScreenAndStandardOutput) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    std::string out;
+    m.stdout_sink = [&](const char *d, size_t n) { out.append(d, n); };
+    sim::PcProcessor p(m, {});
+    p.load_com(program_bytes("agree"));
+    EXPECT_EQ(p.run(), 0);
+    EXPECT_EQ(out, "agreement check: lpt1 status 7F, irq mask B8\n");
+    uint32_t text = uint32_t(m.active_text_segment()) * 16;
+    EXPECT_EQ(m.mem_read8(text), 'a');
+    EXPECT_EQ(m.console().row(), 1);
+}
+
+// A 386 instruction in the machine is a machine fault naming it.
+TEST(PcProcessor, StrictModeStopIsAMachineFault) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    sim::PcProcessor p(m, {sim::CpuModel::i8086, 4.77, true});
+    p.load_com({0x66, 0x40}); // inc eax
+    EXPECT_THROW(
+        {
+            try {
+                p.run();
+            } catch (const sim::MachineFault &e) {
+                EXPECT_STREQ(e.what(), "undefined opcode 66 40 00 00 at 1000:0100 on the 8086");
+                throw;
+            }
+        },
+        sim::MachineFault);
 }
 
 } // namespace
