@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,34 @@ TEST(Cpu8086, ProgramsGiveTheManualsResults) {
                 << p.name << " on the " << sim::cpu_model_name(m);
         }
     }
+}
+
+// The same programs as QEMU, Bochs and DOSBox ran them (recorded.txt, made
+// by record.sh): each emulates a 386 or later, whose real mode gives the
+// 80286's results here, except for "wrap": the 80286 (and the 386) take
+// interrupt 13 for a word at offset FFFFh, as Intel's 80286 manual says
+// (Table 5-2) and Bochs does, where QEMU and DOSBox read the high byte
+// from the next linear address; and QEMU and Bochs boot with A20 open
+// (their BIOS opens it), where the AT BIOS and DOSBox leave it masked.
+TEST(Cpu8086, ProgramsAgreeWithTheEmulatorsRecordings) {
+    std::ifstream f(VANTOREL_SOURCE_DIR "/tests/cpu8086/recorded.txt");
+    ASSERT_TRUE(f);
+    int compared = 0;
+    for (std::string line; std::getline(f, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string emulator, name, word;
+        in >> emulator >> name;
+        std::vector<uint16_t> recorded;
+        while (in >> word)
+            recorded.push_back(uint16_t(std::stoul(word, nullptr, 16)));
+        ASSERT_EQ(recorded.size(), 32u) << line;
+        if (name == "wrap") continue;
+        EXPECT_EQ(hex(run_program(name.c_str(), CpuModel::i80286, 32)), hex(recorded))
+            << name << " on " << emulator;
+        compared++;
+    }
+    EXPECT_EQ(compared, 18);
 }
 
 // With A20 open the 80286 reaches the 64 KiB above 1 MiB (zeroes here).

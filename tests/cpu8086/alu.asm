@@ -49,4 +49,4 @@
     sbb al, 0
     RESULT ax
     FLAGS OSZAPC
-    hlt
+    END

@@ -35,4 +35,4 @@
     mov ax, 0x0123
     aam 16              ; 0203
     RESULT ax
-    hlt
+    END

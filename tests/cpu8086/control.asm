@@ -40,7 +40,7 @@ skip:
     call 0x1000:farproc
     RESULT ax
     RESULT sp
-    hlt
+    END
 handler:
     add ax, 0x10
     pushf

@@ -47,7 +47,7 @@ after_div:
     idiv bl
 after_idiv:
     RESULT ax
-    hlt
+    END
 ; Stores the saved IP less the address after the division (8086: 0;
 ; 80286: -2, the division itself), returns after it.
 divide_error:

@@ -50,4 +50,4 @@
     mov ax, 1
     shl ax, cl          ; 8086: 0000; 80286: count 1, 0002
     RESULT ax
-    hlt
+    END

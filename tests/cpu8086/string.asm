@@ -66,6 +66,6 @@
     RESULT ax
     sub si, text
     RESULT si
-    hlt
+    END
 text db "abcdef"
 other db "abcxef"

@@ -25,7 +25,7 @@ after_load:
     mov al, [0x10]
     pop ds
     RESULT ax
-    hlt
+    END
 segment_overrun:
     mov bp, sp
     mov cx, [bp]
