@@ -304,3 +304,21 @@ TEST(PcProcessor, StrictModeStopIsAMachineFault) {
 }
 
 } // namespace
+
+namespace {
+
+// A boot sector that reads its disk's next sector and writes it out.
+TEST(PcProcessor, BootsAFloppyImage) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    std::string out;
+    m.stdout_sink = [&](const char *d, size_t n) { out.append(d, n); };
+    sim::PcProcessor p(m, {});
+    std::vector<uint8_t> image = program_bytes("floppy");
+    image.resize(1474560);
+    p.boot_floppy(image);
+    EXPECT_EQ(p.run(), 0);
+    EXPECT_EQ(out, "booted\n");
+}
+
+} // namespace
