@@ -164,16 +164,20 @@ int census(const Options &o) {
     if (o.dos) {
         std::string file = o.dos_file ? o.dos_file : shipped_dos_program();
         std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
+        if (!in) {
             std::fprintf(stderr, "vantorel: %s: cannot read: %s\n", file.c_str(),
                          std::strerror(errno));
             return kBadInput;
         }
-        if (program.empty() || program.size() > 0xFF00) {
+        std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+        // DOS loads a .COM into one 64 KB segment, behind the 256 bytes of
+        // its PSP, and leaves room for the stack.
+        if (in.bad() || program.empty() || program.size() > 0xFF00) {
             std::fprintf(stderr, "vantorel: %s: %s\n", file.c_str(),
-                         program.empty() ? "empty or unreadable" : "too large for a .COM");
+                         in.bad()          ? "cannot read"
+                         : program.empty() ? "is empty"
+                                           : "is too large for a .COM (more than 65,280 bytes)");
             return kBadInput;
         }
         processor = std::make_unique<sim::PcProcessor>(m, o.processor);

@@ -26,9 +26,14 @@ accesses() {
 
 for machine in "$@"; do
     name=$(basename "$machine")
-    "$vantorel" --dos="$com" -m "$machine" --screen --trace "$work/dos.trace" \
+    timeout -k 5 300 "$vantorel" --dos="$com" -m "$machine" --screen --trace "$work/dos.trace" \
         >"$work/dos.out" 2>"$work/dos.err"
     dos_rc=$?
+    if [ "$dos_rc" = 124 ] || [ "$dos_rc" = 137 ]; then
+        echo "$name: the DOS program's census did not end within 300 s"
+        failed=1
+        continue
+    fi
     if [ "$dos_rc" = 3 ]; then
         echo "$name: the machine faulted: $(cat "$work/dos.err")"
         failed=1
