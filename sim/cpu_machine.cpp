@@ -18,6 +18,8 @@ constexpr uint16_t kTimeOfDay = 0xFE6E;
 constexpr uint16_t kDosExit = 0xD000;
 constexpr uint16_t kDos = 0xD010;
 constexpr uint64_t kNsPerSecond = 1'000'000'000;
+// Clock counts below this turn into nanoseconds in 64 bits.
+constexpr uint64_t kWide = 10'000'000'000;
 } // namespace
 
 PcProcessor::PcProcessor(Machine &m, Options o)
@@ -60,10 +62,19 @@ bool PcProcessor::code_direct(uint32_t index) {
 }
 
 // Clocks become nanoseconds at the clock rate; the remainder is carried.
+// (In 64 bits while the products fit, as they do for anything but waits
+// of many seconds.)
 void PcProcessor::elapse(uint64_t clocks) {
-    frac_ += (unsigned __int128)clocks * kNsPerSecond;
-    Time ns = Time(frac_ / hz_);
-    frac_ %= hz_;
+    Time ns;
+    if (clocks < kWide) {
+        uint64_t f = frac_ + clocks * kNsPerSecond;
+        ns = Time(f / hz_);
+        frac_ = f % hz_;
+    } else {
+        unsigned __int128 f = frac_ + (unsigned __int128)clocks * kNsPerSecond;
+        ns = Time(f / hz_);
+        frac_ = uint64_t(f % hz_);
+    }
     m_.advance(ns);
 }
 
@@ -72,8 +83,13 @@ uint64_t PcProcessor::clocks_to_next_event() {
     if (next == INT64_MAX) return UINT64_MAX;
     Time now = m_.now();
     if (next <= now) return 0;
-    unsigned __int128 need = (unsigned __int128)(next - now) * hz_;
-    need = need > frac_ ? need - frac_ : 0;
+    uint64_t delta = uint64_t(next - now);
+    if (delta < UINT64_MAX / hz_) {
+        uint64_t need = delta * hz_;
+        need = need > frac_ ? need - frac_ : 0;
+        return (need + kNsPerSecond - 1) / kNsPerSecond;
+    }
+    unsigned __int128 need = (unsigned __int128)delta * hz_ - frac_;
     return uint64_t((need + kNsPerSecond - 1) / kNsPerSecond);
 }
 

@@ -107,7 +107,7 @@ class PcProcessor : public CpuBus, public Processor {
 
     Machine &m_;
     uint64_t hz_;
-    unsigned __int128 frac_ = 0; // clocks * 1e9 not yet turned into whole ns
+    uint64_t frac_ = 0; // clocks * 1e9 not yet turned into whole ns (below hz_)
     std::vector<uint8_t> floppy_;
     int exit_status_ = 0;
     bool pending_cr_ = false; // a CR held back: the next byte may be its LF
