@@ -3,6 +3,7 @@
 #include "host/emulator.h"
 #include "host/machine_file.h"
 #include "host/screen.h"
+#include "sim/cpu_machine.h"
 #include "src/machine/sim.h"
 
 #include <getopt.h>
@@ -13,7 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,12 @@ const char kUsage[] =
     "                       delay to FILE\n"
     "      --stats          print virtual time, port accesses, interrupts and\n"
     "                       wall time on standard error\n"
+    "      --dos[=FILE]     run the DOS program (FILE, a .COM, or the shipped\n"
+    "                       VANTOREL.COM) on the simulated processor instead\n"
+    "      --cpu MODEL      with --dos: 8088, 8086 or 80286 (default 80286)\n"
+    "      --clock MHZ      with --dos: the processor's clock rate (default 6)\n"
+    "      --no-strict      with --dos: run opcodes the processor does not\n"
+    "                       define as the chip does, rather than stop\n"
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
     "      --emulator NAME  print what makes emulator NAME (qemu or bochs) build\n"
@@ -69,6 +80,13 @@ struct Options {
     bool models = false;
     bool help = false;
     bool version = false;
+    // The DOS program on the simulated processor.
+    bool dos = false;
+    const char *dos_file = nullptr; // null: the shipped one
+    const char *cpu = nullptr;
+    const char *clock = nullptr;
+    bool no_strict = false;
+    sim::PcProcessor::Options processor;
 };
 
 // A write that failed: the census stops at once.
@@ -115,6 +133,24 @@ int emulator_description(const Options &o) {
     return 0;
 }
 
+// The shipped DOS program: the installed one beside the executable
+// (../share/vantorel/), else the one this build made.
+std::string shipped_dos_program() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, size_t(n));
+        dir.resize(dir.rfind('/') + 1);
+        std::string installed = dir + "../share/vantorel/VANTOREL.COM";
+        if (access(installed.c_str(), R_OK) == 0) return installed;
+    }
+#ifdef VANTOREL_BUILD_COM
+    return VANTOREL_BUILD_COM;
+#else
+    return "VANTOREL.COM";
+#endif
+}
+
 int census(const Options &o) {
     auto wall_start = std::chrono::steady_clock::now();
     sim::Machine m;
@@ -123,6 +159,29 @@ int census(const Options &o) {
     } catch (const sim::ConfigError &e) {
         std::fprintf(stderr, "vantorel: %s\n", e.what());
         return kBadInput;
+    }
+    std::unique_ptr<sim::PcProcessor> processor;
+    if (o.dos) {
+        std::string file = o.dos_file ? o.dos_file : shipped_dos_program();
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "vantorel: %s: cannot read: %s\n", file.c_str(),
+                         std::strerror(errno));
+            return kBadInput;
+        }
+        std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+        // DOS loads a .COM into one 64 KB segment, behind the 256 bytes of
+        // its PSP, and leaves room for the stack.
+        if (in.bad() || program.empty() || program.size() > 0xFF00) {
+            std::fprintf(stderr, "vantorel: %s: %s\n", file.c_str(),
+                         in.bad()          ? "cannot read"
+                         : program.empty() ? "is empty"
+                                           : "is too large for a .COM (more than 65,280 bytes)");
+            return kBadInput;
+        }
+        processor = std::make_unique<sim::PcProcessor>(m, o.processor);
+        processor->load_com(program);
     }
 
     // The trace is opened before the census starts. While it is written,
@@ -156,12 +215,12 @@ int census(const Options &o) {
         };
     }
 
-    simhost::bind(&m);
+    if (!processor) simhost::bind(&m);
     int rc;
     bool faulted = false;
     std::string failed;
     try {
-        rc = simhost::run_program();
+        rc = processor ? processor->run() : simhost::run_program();
     } catch (const sim::MachineFault &e) {
         failed = std::string("the simulated machine faulted: ") + e.what();
         rc = kMachineFault;
@@ -199,9 +258,14 @@ int census(const Options &o) {
         const sim::Stats &s = m.stats();
         std::fflush(stdout); // the report first, then the statistics
         std::fprintf(
-            stderr, "stats: virtual_ms=%.3f port_accesses=%llu interrupts=%llu wall_ms=%.3f\n",
+            stderr, "stats: virtual_ms=%.3f port_accesses=%llu interrupts=%llu wall_ms=%.3f",
             double(m.now()) / double(sim::kMillisecond), (unsigned long long)s.port_accesses,
             (unsigned long long)s.interrupts, wall_ms);
+        if (processor)
+            std::fprintf(stderr, " instructions=%llu clocks=%llu",
+                         (unsigned long long)processor->cpu.instructions(),
+                         (unsigned long long)processor->cpu.clocks());
+        std::fputc('\n', stderr);
     }
     return rc;
 }
@@ -209,7 +273,18 @@ int census(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
-    enum { kScreen = 256, kTrace, kStats, kPrintMachine, kModels, kEmulator };
+    enum {
+        kScreen = 256,
+        kTrace,
+        kStats,
+        kPrintMachine,
+        kModels,
+        kEmulator,
+        kDos,
+        kCpu,
+        kClock,
+        kNoStrict
+    };
     static const option long_options[] = {
         {"machine", required_argument, nullptr, 'm'},
         {"screen", no_argument, nullptr, kScreen},
@@ -218,6 +293,10 @@ int main(int argc, char **argv) {
         {"print-machine", no_argument, nullptr, kPrintMachine},
         {"models", no_argument, nullptr, kModels},
         {"emulator", required_argument, nullptr, kEmulator},
+        {"dos", optional_argument, nullptr, kDos},
+        {"cpu", required_argument, nullptr, kCpu},
+        {"clock", required_argument, nullptr, kClock},
+        {"no-strict", no_argument, nullptr, kNoStrict},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
@@ -251,6 +330,31 @@ int main(int argc, char **argv) {
                                    "'; the emulators are qemu and bochs");
             o.emulator = optarg;
             break;
+        case kDos:
+            o.dos = true;
+            o.dos_file = optarg;
+            break;
+        case kCpu:
+            if (!sim::parse_cpu_model(optarg, o.processor.model))
+                return usage_error("unknown processor '" + std::string(optarg) +
+                                   "'; the processors are 8088, 8086 and 80286");
+            o.cpu = optarg;
+            break;
+        case kClock: {
+            char *end;
+            errno = 0;
+            double mhz = std::strtod(optarg, &end);
+            if (end == optarg || *end || errno || !(mhz >= 0.1 && mhz <= 100))
+                return usage_error("bad clock rate '" + std::string(optarg) +
+                                   "'; give it in MHz, from 0.1 to 100");
+            o.processor.mhz = mhz;
+            o.clock = optarg;
+            break;
+        }
+        case kNoStrict:
+            o.no_strict = true;
+            o.processor.strict = false;
+            break;
         case 'h':
             o.help = true;
             break;
@@ -265,6 +369,11 @@ int main(int argc, char **argv) {
     }
     if (optind < argc)
         return usage_error("unexpected argument '" + std::string(argv[optind]) + "'");
+    if (!o.dos && (o.cpu || o.clock || o.no_strict))
+        return usage_error(std::string(o.cpu     ? "--cpu"
+                                       : o.clock ? "--clock"
+                                                 : "--no-strict") +
+                           " needs --dos");
 
     int rc = 0;
     if (o.help) {
