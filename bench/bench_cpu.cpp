@@ -47,3 +47,67 @@ BENCHMARK(BM_CpuLoop)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The DOS program's census on the processor: the build's VANTOREL.COM (or
+// the one $VANTOREL_COM names), on a 4.77 MHz 8088 and a 6 MHz 80286, for
+// the default machine and QEMU's ISA machine with its NE2000 at 0x300.
+// The counters give the census's executed instructions, clocks and
+// virtual time. A DOS program that is no 8086 build ends at once with its
+// own message, and the benchmark says so.
+#include "host/machine_file.h"
+#include "sim/cpu_machine.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> dos_program() {
+    const char *env = std::getenv("VANTOREL_COM");
+    std::ifstream f(env ? env : VANTOREL_BUILD_COM, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
+}
+
+void dos_census(benchmark::State &state, const char *machine, sim::CpuModel model, double mhz) {
+    std::vector<uint8_t> program = dos_program();
+    vantorel::MachineFile file =
+        vantorel::read_machine_file(std::string(VANTOREL_SOURCE_DIR "/machines/") + machine);
+    uint64_t instructions = 0, clocks = 0;
+    double virtual_ms = 0;
+    for (auto _ : state) {
+        sim::Machine m;
+        vantorel::build_machine(file, m);
+        size_t out = 0;
+        m.stdout_sink = [&](const char *, size_t n) { out += n; };
+        sim::PcProcessor p(m, {model, mhz, true});
+        p.load_com(program);
+        int rc = p.run();
+        if (rc != 0 || out < 200) {
+            state.SkipWithError("the DOS program is not the 8086 build, or its census failed");
+            break;
+        }
+        instructions = p.cpu.instructions();
+        clocks = p.cpu.clocks();
+        virtual_ms = double(m.now()) / double(sim::kMillisecond);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * instructions));
+    state.counters["instructions"] = double(instructions);
+    state.counters["clocks"] = double(clocks);
+    state.counters["virtual_ms"] = virtual_ms;
+}
+
+BENCHMARK_CAPTURE(dos_census, default_8088_4_77MHz, "default.toml", sim::CpuModel::i8088, 4.77)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dos_census, default_80286_6MHz, "default.toml", sim::CpuModel::i80286, 6.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dos_census, qemu_ne300_8088_4_77MHz, "qemu-ne300.toml", sim::CpuModel::i8088,
+                  4.77)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(dos_census, qemu_ne300_80286_6MHz, "qemu-ne300.toml", sim::CpuModel::i80286, 6.0)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -56,13 +56,18 @@ if(rc EQUAL 0)
 endif()
 set(RM_CPU_CHECK ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/cpu8086.py objects)
 
-# Assembles one nasm source, which must name the 8086 as its processor, to
-# OUT with any extra arguments (-D...).
-function(rm_nasm src out)
+# Every nasm source names the 8086 as its processor, so that nasm refuses
+# any newer instruction in it.
+function(rm_check_cpu src)
   file(STRINGS ${src} cpu REGEX "^[ \t]*CPU[ \t]+")
   if(NOT cpu STREQUAL "    CPU 8086")
     message(FATAL_ERROR "${src} must say CPU 8086, once, and name no other processor")
   endif()
+endfunction()
+
+# Assembles one nasm source to OUT with any extra arguments (-D...).
+function(rm_nasm src out)
+  rm_check_cpu(${src})
   get_filename_component(dir ${out} DIRECTORY)
   file(MAKE_DIRECTORY ${dir})
   add_custom_command(OUTPUT ${out}
@@ -131,6 +136,7 @@ endfunction()
 # The boot floppy around a program built in DIR.
 function(rm_floppy dir image)
   set(src ${RM_BOOT_DIR}/floppy.asm)
+  rm_check_cpu(${src})
   add_custom_command(OUTPUT ${image}
     COMMAND ${RM_NASM} -f bin -I${dir}/ -o ${image} ${src}
     DEPENDS ${src} ${dir}/program.bin

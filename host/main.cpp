@@ -3,6 +3,7 @@
 #include "host/emulator.h"
 #include "host/machine_file.h"
 #include "host/screen.h"
+#include "sim/cpu_machine.h"
 #include "src/machine/sim.h"
 
 #include <getopt.h>
@@ -13,9 +14,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,12 @@ const char kUsage[] =
     "                       before the report\n"
     "      --stats          print virtual time, port accesses, interrupts and\n"
     "                       wall time on standard error\n"
+    "      --dos[=FILE]     run the DOS program (FILE, a .COM, or the shipped\n"
+    "                       VANTOREL.COM) on the simulated processor instead\n"
+    "      --cpu MODEL      with --dos: 8088, 8086 or 80286 (default 80286)\n"
+    "      --clock MHZ      with --dos: the processor's clock rate (default 6)\n"
+    "      --no-strict      with --dos: run opcodes the processor does not\n"
+    "                       define as the chip does, rather than stop\n"
     "      --print-machine  print the embedded default machine file and exit\n"
     "      --models         list the device types and their keys and exit\n"
     "      --emulator NAME  print what makes emulator NAME (qemu, bochs or dosbox)\n"
@@ -63,6 +73,7 @@ enum Action : unsigned {
     kModels = 1 << 3,
     kHelp = 1 << 4,
     kVersion = 1 << 5,
+    kDos = 1 << 6, // the census by the DOS program on the simulated processor
 };
 
 struct Options {
@@ -72,6 +83,13 @@ struct Options {
     const char *trace = nullptr;
     bool screen = false;
     bool stats = false;
+    // The DOS program on the simulated processor.
+    bool dos = false;
+    const char *dos_file = nullptr; // null: the shipped one
+    const char *cpu = nullptr;
+    const char *clock = nullptr;
+    bool no_strict = false;
+    sim::PcProcessor::Options processor;
 };
 
 // Every option: where its argument goes (or the flag it sets), the action
@@ -84,13 +102,18 @@ struct OptionSpec {
     bool Options::*flag = nullptr;
     unsigned chooses = 0;
     unsigned applies = 0;
+    bool optional = false; // its argument may be left out (--dos[=FILE])
 };
 
 const OptionSpec kOptions[] = {
-    {"machine", 'm', &Options::machine, nullptr, 0, kCensus | kEmulator},
-    {"screen", 0, nullptr, &Options::screen, 0, kCensus},
-    {"trace", 0, &Options::trace, nullptr, 0, kCensus},
-    {"stats", 0, nullptr, &Options::stats, 0, kCensus},
+    {"machine", 'm', &Options::machine, nullptr, 0, kCensus | kDos | kEmulator},
+    {"screen", 0, nullptr, &Options::screen, 0, kCensus | kDos},
+    {"trace", 0, &Options::trace, nullptr, 0, kCensus | kDos},
+    {"stats", 0, nullptr, &Options::stats, 0, kCensus | kDos},
+    {"dos", 0, &Options::dos_file, &Options::dos, kDos, kDos, true},
+    {"cpu", 0, &Options::cpu, nullptr, 0, kDos},
+    {"clock", 0, &Options::clock, nullptr, 0, kDos},
+    {"no-strict", 0, nullptr, &Options::no_strict, 0, kDos},
     {"print-machine", 0, nullptr, nullptr, kPrintMachine, kPrintMachine},
     {"models", 0, nullptr, nullptr, kModels, kModels},
     {"emulator", 0, &Options::emulator, nullptr, kEmulator, kEmulator},
@@ -130,8 +153,11 @@ int parse_options(int argc, char **argv, Options &o) {
     std::string letters = ":"; // a missing argument is told from an unknown option
     for (size_t i = 0; i < n; i++) {
         const OptionSpec &spec = kOptions[i];
-        long_options[i] = {spec.name, spec.value ? required_argument : no_argument, nullptr,
-                           kFirstLong + int(i)};
+        long_options[i] = {spec.name,
+                           !spec.value     ? no_argument
+                           : spec.optional ? optional_argument
+                                           : required_argument,
+                           nullptr, kFirstLong + int(i)};
         if (spec.letter) letters += std::string(1, spec.letter) + (spec.value ? ":" : "");
     }
     bool given[n] = {};
@@ -180,6 +206,21 @@ int parse_options(int argc, char **argv, Options &o) {
         if (given[i] && !(kOptions[i].applies & o.action))
             return usage_error("option '" + spelled(kOptions[i]) + "' does nothing " +
                                (chosen ? "with '" + spelled(*chosen) + "'" : "in a census"));
+
+    // The simulated processor.
+    if (o.cpu && !sim::parse_cpu_model(o.cpu, o.processor.model))
+        return usage_error("unknown processor '" + vantorel::printable(o.cpu) +
+                           "'; the processors are 8088, 8086 and 80286");
+    if (o.clock) {
+        char *end;
+        errno = 0;
+        double mhz = std::strtod(o.clock, &end);
+        if (end == o.clock || *end || errno || !(mhz >= 0.1 && mhz <= 100))
+            return usage_error("bad clock rate '" + vantorel::printable(o.clock) +
+                               "'; give it in MHz, from 0.1 to 100");
+        o.processor.mhz = mhz;
+    }
+    o.processor.strict = !o.no_strict;
     return 0;
 }
 
@@ -252,6 +293,24 @@ int emulator_description(const Options &o) {
     return 0;
 }
 
+// The shipped DOS program: the installed one beside the executable
+// (../share/vantorel/), else the one this build made.
+std::string shipped_dos_program() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, size_t(n));
+        dir.resize(dir.rfind('/') + 1);
+        std::string installed = dir + "../share/vantorel/VANTOREL.COM";
+        if (access(installed.c_str(), R_OK) == 0) return installed;
+    }
+#ifdef VANTOREL_BUILD_COM
+    return VANTOREL_BUILD_COM;
+#else
+    return "VANTOREL.COM";
+#endif
+}
+
 int census(const Options &o) {
     auto wall_start = std::chrono::steady_clock::now();
     sim::Machine m;
@@ -260,6 +319,29 @@ int census(const Options &o) {
     } catch (const sim::ConfigError &e) {
         std::fprintf(stderr, "vantorel: %s\n", e.what());
         return kBadInput;
+    }
+    std::unique_ptr<sim::PcProcessor> processor;
+    if (o.dos) {
+        std::string file = o.dos_file ? o.dos_file : shipped_dos_program();
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "vantorel: %s: cannot read: %s\n", file.c_str(),
+                         std::strerror(errno));
+            return kBadInput;
+        }
+        std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+        // DOS loads a .COM into one 64 KB segment, behind the 256 bytes of
+        // its PSP, and leaves room for the stack.
+        if (in.bad() || program.empty() || program.size() > 0xFF00) {
+            std::fprintf(stderr, "vantorel: %s: %s\n", file.c_str(),
+                         in.bad()          ? "cannot read"
+                         : program.empty() ? "is empty"
+                                           : "is too large for a .COM (more than 65,280 bytes)");
+            return kBadInput;
+        }
+        processor = std::make_unique<sim::PcProcessor>(m, o.processor);
+        processor->load_com(program);
     }
 
     // The trace is opened before the census starts. While it is written,
@@ -299,12 +381,12 @@ int census(const Options &o) {
         };
     }
 
-    simhost::bind(&m);
+    if (!processor) simhost::bind(&m);
     int rc;
     bool faulted = false;
     std::string failed;
     try {
-        rc = simhost::run_program();
+        rc = processor ? processor->run() : simhost::run_program();
     } catch (const sim::MachineFault &e) {
         failed = std::string("the simulated machine faulted: ") + e.what();
         rc = kMachineFault;
@@ -343,9 +425,14 @@ int census(const Options &o) {
         const sim::Stats &s = m.stats();
         std::fflush(stdout); // the report first, then the statistics
         std::fprintf(
-            stderr, "stats: virtual_ms=%.3f port_accesses=%llu interrupts=%llu wall_ms=%.3f\n",
+            stderr, "stats: virtual_ms=%.3f port_accesses=%llu interrupts=%llu wall_ms=%.3f",
             double(m.now()) / double(sim::kMillisecond), (unsigned long long)s.port_accesses,
             (unsigned long long)s.interrupts, wall_ms);
+        if (processor)
+            std::fprintf(stderr, " instructions=%llu clocks=%llu",
+                         (unsigned long long)processor->cpu.instructions(),
+                         (unsigned long long)processor->cpu.clocks());
+        std::fputc('\n', stderr);
     }
     return rc;
 }
@@ -374,6 +461,7 @@ int main(int argc, char **argv) {
         rc = emulator_description(o);
         break;
     case kCensus:
+    case kDos:
         try {
             rc = census(o);
         } catch (const std::exception &e) {

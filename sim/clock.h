@@ -19,6 +19,9 @@ class Clock {
     using EventId = uint64_t;
     Clock();
     Time now() const { return now_; }
+    // The time of the next event (perhaps one since cancelled); INT64_MAX
+    // when none is scheduled.
+    Time next_event() const { return next_; }
     EventId schedule(Time at, std::function<void()> fn);
     EventId after(Time delta, std::function<void()> fn) {
         return schedule(now_ + delta, std::move(fn));

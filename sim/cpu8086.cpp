@@ -630,7 +630,6 @@ void Cpu8086::undefined() {
     bool trap = r_.flags & kTF;
     seg_override_ = -1;
     rep_ = 0;
-    ea86_ = ea286_ = 0;
     uint8_t op = fetch8();
     if (kPrefix[op]) op = prefixes(op);
     execute(op);
@@ -963,7 +962,7 @@ void Cpu8086::execute(uint8_t op) {
         decode_modrm();
         if (mod_ == 3) return undefined();
         r[reg_] = ea_off_;
-        clk(2, 3);
+        clk_m(2, 3);
         return;
     case 0x8E: {
         decode_modrm();
@@ -1129,7 +1128,7 @@ void Cpu8086::execute(uint8_t op) {
         uint16_t seg = rd16(ea_seg_, uint16_t(ea_off_ + 2));
         r[reg_] = off;
         r_.seg[op == 0xC4 ? ES : DS] = seg;
-        clk(16, 7, 2);
+        clk_m(16, 7, 2);
         return;
     }
     case 0xC6:
@@ -1555,7 +1554,7 @@ void Cpu8086::group_fe(uint8_t op) {
         push(r_.ip);
         r_.seg[CS] = seg;
         r_.ip = off;
-        clk(37, 16, 4);
+        clk_m(37, 16, 4);
         jump_taken();
         return;
     }
@@ -1570,7 +1569,7 @@ void Cpu8086::group_fe(uint8_t op) {
         uint16_t seg = rd16(ea_seg_, uint16_t(ea_off_ + 2));
         r_.seg[CS] = seg;
         r_.ip = off;
-        clk(24, 15, 2);
+        clk_m(24, 15, 2);
         jump_taken();
         return;
     }

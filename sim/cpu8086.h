@@ -325,13 +325,18 @@ class Cpu8086 {
     void undefined();
     bool is286() const { return model_ == CpuModel::i80286; }
 
-    // The clocks of an instruction: the 8086 figure (plus the EA clocks
-    // and, on the 8088, 4 per word transferred), or the 80286 figure.
+    // The clocks of an instruction: the 8086 figure (on the 8088 plus 4
+    // per word transferred), or the 80286 figure.
     void clk(unsigned c86, unsigned c286, unsigned word_transfers = 0) {
         if (is286())
-            clocks_ += c286 + ea286_;
+            clocks_ += c286;
         else
-            clocks_ += c86 + ea86_ + (model_ == CpuModel::i8088 ? 4 * word_transfers : 0);
+            clocks_ += c86 + (model_ == CpuModel::i8088 ? 4 * word_transfers : 0);
+    }
+    // The same for a memory operand just decoded: with its EA clocks.
+    void clk_m(unsigned c86, unsigned c286, unsigned word_transfers = 0) {
+        clk(c86, c286, word_transfers);
+        clocks_ += is286() ? ea286_ : ea86_;
     }
     // The same, for a form with a register operand (no EA clocks).
     void clk_r(unsigned c86, unsigned c286) { clocks_ += is286() ? c286 : c86; }
@@ -340,7 +345,7 @@ class Cpu8086 {
         if (mod_ == 3)
             clk_r(r86, r286);
         else
-            clk(m86, m286, wt);
+            clk_m(m86, m286, wt);
     }
 
     Stop run_loop(bool until, uint16_t cs, uint16_t ip, uint64_t max);

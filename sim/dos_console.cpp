@@ -37,6 +37,13 @@ void DosConsole::scroll() {
         m_.mem_write16(base + i * 2, uint16_t(attr << 8 | ' '));
 }
 
+void DosConsole::set_cursor(int row, int col) {
+    row_ = row < 0 ? 0 : row > 24 ? 24 : row;
+    col_ = col < 0 ? 0 : col > 79 ? 79 : col;
+    m_.mem_write8(0x450, uint8_t(col_));
+    m_.mem_write8(0x451, uint8_t(row_));
+}
+
 void DosConsole::write(char c) {
     switch (c) {
     case '\r':

@@ -13,6 +13,10 @@ class DosConsole {
     explicit DosConsole(Machine &m) : m_(m) {}
     void write(char c);
     void clear();
+    // The cursor moved (INT 10h function 02h).
+    void set_cursor(int row, int col);
+    int row() const { return row_; }
+    int col() const { return col_; }
 
   private:
     void put_cell(int x, int y, uint8_t ch);

@@ -62,7 +62,7 @@ uint16_t Machine::in16(uint16_t port) {
     if (!bus_.wide(port, Dir::Read)) return uint16_t(in8(port) | in8(uint16_t(port + 1)) << 8);
     stats_.port_accesses++;
     uint16_t value = bus_.read16(port);
-    if (trace_) trace("in16 0x%04X 0x%04X", port, value);
+    if (trace_) trace_io("in16 0x%04X 0x%04X", port, value);
     end_cycle();
     return value;
 }
@@ -74,7 +74,7 @@ void Machine::out16(uint16_t port, uint16_t value) {
         return;
     }
     stats_.port_accesses++;
-    if (trace_) trace("out16 0x%04X 0x%04X", port, value);
+    if (trace_) trace_io("out16 0x%04X 0x%04X", port, value);
     bus_.write16(port, value);
     end_cycle();
 }
@@ -86,6 +86,7 @@ void Machine::cli() {
 }
 
 void Machine::sti() {
+    if (processor_) return; // the processor's flag, not the host's
     if_ = true;
     take_pending_interrupts();
 }
@@ -113,8 +114,39 @@ void Machine::chain_to_handler(farptr_t addr) {
     enter_handler(addr, false);
 }
 
+bool Machine::run_installed_code(farptr_t addr) {
+    auto it = code_.find(addr);
+    if (it == code_.end()) return false;
+    if (++nesting_ > kMaxNesting) throw MachineFault("interrupt handlers nested too deeply");
+    std::function<void()> code = it->second; // the code may replace itself
+    code();
+    nesting_--;
+    return true;
+}
+
+bool Machine::has_installed_code(uint32_t begin, uint32_t end) const {
+    for (const auto &[addr, code] : code_) {
+        uint32_t a = (addr >> 16) * 16 + (addr & 0xFFFF);
+        if (a >= begin && a < end) return true;
+    }
+    return false;
+}
+
+void Machine::set_processor(Processor *p) {
+    processor_ = p;
+    // The processor's interrupt flag decides from now on; the machine's
+    // own stays clear, so that it never takes an interrupt itself.
+    if (p) if_ = false;
+}
+
 void Machine::enter_handler(farptr_t addr, bool clear_interrupt_flag) {
     auto it = code_.find(addr);
+    if (it == code_.end() && processor_) {
+        if (++nesting_ > kMaxNesting) throw MachineFault("interrupt handlers nested too deeply");
+        processor_->run_handler(addr, clear_interrupt_flag);
+        nesting_--;
+        return;
+    }
     if (it == code_.end()) {
         char buf[80];
         std::snprintf(buf, sizeof buf, "jump to %04X:%04X, where there is no code", addr >> 16,
@@ -131,6 +163,11 @@ void Machine::enter_handler(farptr_t addr, bool clear_interrupt_flag) {
 }
 
 void Machine::take_interrupts() {
+    // One interrupt: the interrupted code takes a step before the next.
+    call_interrupt_handler(vector(acknowledge_interrupt()));
+}
+
+uint8_t Machine::acknowledge_interrupt() {
     int ir = master_.acknowledge();
     uint8_t vec;
     if (master_.cascade_inputs() & (1 << ir)) {
@@ -141,13 +178,9 @@ void Machine::take_interrupts() {
     } else {
         vec = master_.vector_for(ir);
     }
-    take_interrupt(vec);
-}
-
-void Machine::take_interrupt(uint8_t vec) {
     stats_.interrupts++;
     if (trace_) trace("int  0x%02X", vec);
-    call_interrupt_handler(vector(vec));
+    return vec;
 }
 
 // --- time ----------------------------------------------------------------
@@ -216,14 +249,29 @@ void Machine::program_write(const char *data, size_t len) {
     if (stdout_sink) stdout_sink(data, len);
 }
 
+void Machine::trace_io(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    write_trace(fmt, ap, processor_ != nullptr);
+    va_end(ap);
+}
+
 void Machine::trace(const char *fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    write_trace(fmt, ap, false);
+    va_end(ap);
+}
+
+void Machine::write_trace(const char *fmt, va_list ap, bool where) {
     if (!trace_) return;
     Time t = clock_.now();
     std::fprintf(trace_, "%10lld.%03lld ", (long long)(t / 1000), (long long)(t % 1000));
-    va_list ap;
-    va_start(ap, fmt);
     std::vfprintf(trace_, fmt, ap);
-    va_end(ap);
+    if (where) {
+        farptr_t at = processor_->instruction_address();
+        std::fprintf(trace_, "  @%04X:%04X", unsigned(at >> 16), unsigned(at & 0xFFFF));
+    }
     std::fputc('\n', trace_);
 }
 

@@ -14,6 +14,7 @@
 #include "pit8254.h"
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -30,6 +31,20 @@ namespace sim {
 // through a vector that holds no code, runaway interrupt nesting).
 struct MachineFault : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A processor that runs the real-mode code in the machine's memory
+// (sim/cpu_machine.h). While one is fitted it holds the interrupt flag and
+// takes the interrupts at its instruction boundaries; the machine takes
+// none itself.
+class Processor {
+  public:
+    virtual ~Processor() = default;
+    // Runs the real-mode code at `addr` as an interrupt handler (flags
+    // saved; IF and TF cleared when `clear_interrupt_flag`) to its IRET.
+    virtual void run_handler(farptr_t addr, bool clear_interrupt_flag) = 0;
+    // The CS:IP of the instruction being executed.
+    virtual farptr_t instruction_address() const = 0;
 };
 
 struct Stats {
@@ -69,13 +84,13 @@ class Machine {
     uint8_t in8(uint16_t port) {
         stats_.port_accesses++;
         uint8_t value = bus_.read8(port);
-        if (trace_) trace("in8  0x%04X 0x%02X", port, value);
+        if (trace_) trace_io("in8  0x%04X 0x%02X", port, value);
         end_cycle();
         return value;
     }
     void out8(uint16_t port, uint8_t value) {
         stats_.port_accesses++;
-        if (trace_) trace("out8 0x%04X 0x%02X", port, value);
+        if (trace_) trace_io("out8 0x%04X 0x%02X", port, value);
         bus_.write8(port, value);
         end_cycle();
     }
@@ -104,6 +119,18 @@ class Machine {
     // Makes `code` the code found at far address `addr`: entering that
     // address (through a vector or a chained call) runs it.
     void install_code(farptr_t addr, std::function<void()> code);
+    // Runs the code installed at `addr`, if any (false when there is none),
+    // as the processor does on entering such an address.
+    bool run_installed_code(farptr_t addr);
+    // Whether code is installed anywhere in linear [begin, end).
+    bool has_installed_code(uint32_t begin, uint32_t end) const;
+    // Fits the processor that runs the real-mode code (null: none, the
+    // host's code is the program).
+    void set_processor(Processor *p);
+    // The master controller's INT output, and the acknowledge cycle that
+    // takes the vector (from the slave for a cascaded line).
+    bool interrupt_requested() const { return master_.int_output(); }
+    uint8_t acknowledge_interrupt();
     // Enters the code at `addr` as the processor enters an interrupt
     // handler: flags saved, interrupt flag cleared, flags restored by the
     // handler's return from interrupt.
@@ -146,6 +173,9 @@ class Machine {
     // One line of the trace, stamped with the time; nothing is formatted
     // while no trace is written.
     void trace(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    // A port access's line: with a processor fitted, the CS:IP of the
+    // instruction that made it at the end ("  @CCCC:IIII").
+    void trace_io(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     const Stats &stats() const { return stats_; }
 
     // BIOS data area tick word (0040:006C).
@@ -165,7 +195,7 @@ class Machine {
     }
     // Acknowledges the request at the controllers and takes that interrupt.
     void take_interrupts();
-    void take_interrupt(uint8_t vector);
+    void write_trace(const char *fmt, va_list ap, bool where);
     void enter_handler(farptr_t addr, bool clear_interrupt_flag);
     // The end of an I/O cycle: its microsecond on the clock, with the
     // events that fall due in it, then at most one interrupt.
@@ -193,6 +223,7 @@ class Machine {
     uint16_t text_segment_ = 0; // chosen at power-on; 0 before
     std::FILE *trace_ = nullptr;
     Stats stats_;
+    Processor *processor_ = nullptr;
 };
 
 } // namespace sim

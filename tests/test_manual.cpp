@@ -26,8 +26,8 @@ std::string output_of(const std::string &cmd) {
 }
 
 // "-m, --machine FILE": an option as both list it, its short form, its long
-// form and its argument.
-const std::regex kOption(R"(^(-[A-Za-z], )?--[a-z][a-z-]*( [A-Z]+)?)");
+// form and its argument ("--dos[=FILE]" for an optional one).
+const std::regex kOption(R"(^(-[A-Za-z], )?--[a-z][a-z-]*( [A-Z]+|\[=[A-Z]+\])?)");
 
 // The options of --help: its lines that begin, after the indent, with one.
 std::set<std::string> help_options(const std::string &help) {

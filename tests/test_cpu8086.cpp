@@ -1,0 +1,386 @@
+// The processor: a table of small programs (tests/cpu8086/*.asm, assembled
+// by the build) whose results, the words each stores from offset 0 of its
+// segment, come from Intel's 8086 and 80286 manuals; the 80286 columns
+// differ where the manual's list of differences says. Then interrupts,
+// strict mode and a few clock counts.
+#include "host/machine_file.h"
+#include "sim/cpu8086.h"
+#include "sim/cpu_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::CpuModel;
+using Stop = sim::Cpu8086::Stop;
+
+constexpr uint16_t kSeg = 0x1000;
+
+struct Program {
+    const char *name;
+    std::vector<uint16_t> i8086; // also the 8088's
+    std::vector<uint16_t> i80286;
+};
+
+// Flags are stored masked to the flags the instruction defines.
+const Program kPrograms[] = {
+    {"alu",
+     {0x0080, 0x0890, 0x0055, 0x7FFF, 0x0814, 0x0091, 0x0080, 0x0881, 0x0055, 0x000F, 0x0004,
+      0xFFFE, 0x0002, 0xFFFF, 0x0000, 0x0044, 0xFFFF, 0x0095},
+     {}},
+    // CL = 33: the 8086 shifts 33 times, the 80286 once.
+    {"shifts",
+     {0x0002, 0x0801, 0x0040, 0x0801, 0x00C0, 0x0085, 0x0003, 0x0801, 0x00C0, 0x0001, 0x0002,
+      0x0801, 0x00C0, 0x0000, 0x2341, 0x0001, 0xF000, 0x0084, 0x8001, 0x0000, 0x0000},
+     {0x0002, 0x0801, 0x0040, 0x0801, 0x00C0, 0x0085, 0x0003, 0x0801, 0x00C0, 0x0001, 0x0002,
+      0x0801, 0x00C0, 0x0000, 0x2341, 0x0001, 0xF000, 0x0084, 0x8001, 0x0000, 0x0002}},
+    // The divide error's saved IP: after the DIV (8086), at it (80286);
+    // -256 / 2 overflows on the 8086 only.
+    {"muldiv",
+     {0x0100, 0x0801, 0x0001, 0x0000, 0x0000, 0xFF00, 0x0801, 0x1000, 0x0005, 0xFFFD, 0x0000,
+      0xDEAD, 0x0000, 0xDEAD},
+     {0x0100, 0x0801, 0x0001, 0x0000, 0x0000, 0xFF00, 0x0801, 0x1000, 0x0005, 0xFFFD, 0xFFFE,
+      0xDEAD, 0x0080}},
+    // AAA with AL = FAh: the 8086 adjusts AL alone, the 80286 all of AX.
+    {"bcd",
+     {0x0014, 0x0005, 0x0088, 0x0085, 0x0102, 0x0001, 0x0100, 0x0109, 0x0001, 0x0903, 0x0004,
+      0x0061, 0x0000, 0x0203},
+     {0x0014, 0x0005, 0x0088, 0x0085, 0x0102, 0x0001, 0x0200, 0x0109, 0x0001, 0x0903, 0x0004,
+      0x0061, 0x0000, 0x0203}},
+    {"string",
+     {0x0000, 0x0006, 0x6261, 0x6261, 0x0002, 0x0091, 0x0002, 0x0004, 0x0062, 0x1111, 0x6261,
+      0x0002},
+     {}},
+    // PUSH SP: the 8086 pushes the decremented SP, the 80286 the old one.
+    {"control",
+     {0xFFFE, 0x0011, 0x0001, 0x0001, 0x000F, 0x0000, 0x1234, 0x00FA, 0xFFFE},
+     {0x0000, 0x0011, 0x0001, 0x0001, 0x000F, 0x0000, 0x1234, 0x00FA, 0xFFFE}},
+    // A word at offset FFFFh: the 8086 wraps in the segment, the 80286
+    // takes interrupt 13 at the instruction. FFFF:0010 is linear 0 (A20
+    // masked, as the AT BIOS leaves it).
+    {"wrap", {0x1234, 0xFF5A}, {0x0000, 0x0D0D, 0xFF5A}},
+};
+
+std::vector<uint16_t> run_program(const char *name, CpuModel model, size_t words,
+                                  bool a20 = false) {
+    sim::CpuHarness h(model);
+    h.cpu.set_a20(a20);
+    std::string path = std::string(VANTOREL_CPU_TESTS "/") + name + ".bin";
+    EXPECT_TRUE(h.load_file(kSeg, 0x100, path)) << path;
+    Stop s = h.run(100000);
+    EXPECT_EQ(s, Stop::Halt) << name << ": " << h.cpu.stop_message();
+    std::vector<uint16_t> got;
+    for (size_t i = 0; i < words; i++)
+        got.push_back(h.peek16(kSeg, uint16_t(2 * i)));
+    return got;
+}
+
+std::string hex(const std::vector<uint16_t> &v) {
+    std::string s;
+    char buf[8];
+    for (uint16_t w : v) {
+        std::snprintf(buf, sizeof buf, "%04X ", w);
+        s += buf;
+    }
+    return s;
+}
+
+TEST(Cpu8086, ProgramsGiveTheManualsResults) {
+    for (const Program &p : kPrograms) {
+        const std::vector<uint16_t> &on286 = p.i80286.empty() ? p.i8086 : p.i80286;
+        for (CpuModel m : {CpuModel::i8088, CpuModel::i8086, CpuModel::i80286}) {
+            const std::vector<uint16_t> &want = m == CpuModel::i80286 ? on286 : p.i8086;
+            EXPECT_EQ(hex(run_program(p.name, m, want.size())), hex(want))
+                << p.name << " on the " << sim::cpu_model_name(m);
+        }
+    }
+}
+
+// The same programs as QEMU, Bochs and DOSBox ran them (recorded.txt, made
+// by record.sh): each emulates a 386 or later, whose real mode gives the
+// 80286's results here, except for "wrap": the 80286 (and the 386) take
+// interrupt 13 for a word at offset FFFFh, as Intel's 80286 manual says
+// (Table 5-2) and Bochs does, where QEMU and DOSBox read the high byte
+// from the next linear address; and QEMU and Bochs boot with A20 open
+// (their BIOS opens it), where the AT BIOS and DOSBox leave it masked.
+TEST(Cpu8086, ProgramsAgreeWithTheEmulatorsRecordings) {
+    std::ifstream f(VANTOREL_SOURCE_DIR "/tests/cpu8086/recorded.txt");
+    ASSERT_TRUE(f);
+    int compared = 0;
+    for (std::string line; std::getline(f, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string emulator, name, word;
+        in >> emulator >> name;
+        std::vector<uint16_t> recorded;
+        while (in >> word)
+            recorded.push_back(uint16_t(std::stoul(word, nullptr, 16)));
+        ASSERT_EQ(recorded.size(), 32u) << line;
+        if (name == "wrap") continue;
+        EXPECT_EQ(hex(run_program(name.c_str(), CpuModel::i80286, 32)), hex(recorded))
+            << name << " on " << emulator;
+        compared++;
+    }
+    EXPECT_EQ(compared, 18);
+}
+
+// With A20 open the 80286 reaches the 64 KiB above 1 MiB (zeroes here).
+TEST(Cpu8086, A20OpenReachesAboveOneMegabyte) {
+    EXPECT_EQ(run_program("wrap", CpuModel::i80286, 3, true)[2], 0xFF00);
+}
+
+// --- strict mode ---------------------------------------------------------------
+
+const std::vector<uint8_t> kMovzx = {0x0F, 0xB6, 0xC0, 0xF4}; // movzx ax, al; hlt (386)
+
+TEST(Cpu8086, StrictModeStopsAt386Instructions) {
+    for (CpuModel m : {CpuModel::i8086, CpuModel::i80286}) {
+        sim::CpuHarness h(m);
+        h.load(kSeg, 0x100, kMovzx);
+        EXPECT_EQ(h.run(), Stop::Undefined);
+        EXPECT_EQ(h.cpu.stop_message(),
+                  std::string("undefined opcode 0F B6 C0 F4 at 1000:0100 on the ") +
+                      sim::cpu_model_name(m));
+        EXPECT_EQ(h.regs().ip, 0x100);
+    }
+}
+
+// PUSHA is an 80286 instruction, no 8086 one.
+TEST(Cpu8086, StrictModeStops8086At286Instructions) {
+    sim::CpuHarness h(CpuModel::i8086);
+    h.load(kSeg, 0x100, {0x60, 0xF4});
+    EXPECT_EQ(h.run(), Stop::Undefined);
+    sim::CpuHarness h286(CpuModel::i80286);
+    h286.load(kSeg, 0x100, {0x60, 0xF4});
+    EXPECT_EQ(h286.run(), Stop::Halt);
+    EXPECT_EQ(h286.regs().r[sim::SP], 0xFFFE - 16);
+}
+
+// Strict mode off: the 80286 takes interrupt 6 with the opcode's address
+// saved.
+TEST(Cpu8086, NonStrict286TakesInvalidOpcode) {
+    sim::CpuHarness h(CpuModel::i80286);
+    h.cpu.set_strict(false);
+    h.load(kSeg, 0x100, kMovzx);
+    h.set_vector(6, 0x2000, 0);
+    h.poke8(0x2000, 0, 0xF4);
+    EXPECT_EQ(h.run(), Stop::Halt);
+    EXPECT_EQ(h.regs().seg[sim::CS], 0x2000);
+    EXPECT_EQ(h.peek16(kSeg, 0xFFFE - 6), 0x0100); // saved IP
+}
+
+// --- interrupts ------------------------------------------------------------------
+
+// A request pending at STI is taken after the instruction after it.
+TEST(Cpu8086, StiDelaysInterruptsByOneInstruction) {
+    for (CpuModel m : {CpuModel::i8086, CpuModel::i80286}) {
+        sim::CpuHarness h(m);
+        h.load(kSeg, 0x100, {0xFA, 0xFB, 0x43, 0x43, 0xF4}); // cli sti inc bx inc bx hlt
+        h.set_vector(0x20, 0x2000, 0);
+        h.load(0x2000, 0, {0x89, 0xD9, 0xCF}); // mov cx, bx; iret
+        h.regs().seg[sim::CS] = kSeg;
+        h.regs().ip = 0x100;
+        h.regs().seg[sim::SS] = kSeg;
+        h.regs().flags = 0x0002; // IF clear
+        h.raise_irq(0x20);
+        EXPECT_EQ(h.run(), Stop::Halt);
+        EXPECT_EQ(h.regs().r[sim::CX], 1);
+        EXPECT_EQ(h.regs().r[sim::BX], 2);
+    }
+}
+
+// --- ports and clocks ---------------------------------------------------------------
+
+TEST(Cpu8086, PortAccessesCarryTheirInstructionsAddress) {
+    sim::CpuHarness h;
+    // mov dx, 0x3F8; in al, dx; out 0x80, al; rep outsb (CX = 2)
+    h.load(kSeg, 0x100, {0xBA, 0xF8, 0x03, 0xEC, 0xE6, 0x80, 0xB9, 0x02, 0x00, 0xF3, 0x6E, 0xF4});
+    h.on_in = [](uint16_t, bool) -> uint16_t { return 0x5A; };
+    EXPECT_EQ(h.run(), Stop::Halt);
+    std::vector<sim::CpuHarness::PortAccess> want = {
+        {false, false, 0x3F8, 0x5A, kSeg, 0x103},
+        {true, false, 0x80, 0x5A, kSeg, 0x104},
+        {true, false, 0x3F8, 0xBA, kSeg, 0x109}, // the bytes at DS:SI = 0000
+        {true, false, 0x3F8, 0xF8, kSeg, 0x109},
+    };
+    h.poke8(kSeg, 0, 0xBA);
+    ASSERT_EQ(h.ports.size(), want.size());
+    EXPECT_EQ(h.ports[0], want[0]);
+    EXPECT_EQ(h.ports[1], want[1]);
+}
+
+// Clocks from the tables: 8086 MOV reg,imm 4 + ADD reg,reg 3 + HLT 2; the
+// 80286 2 + 2 + 2; JMP short on the 80286 is 7 plus one per byte of the
+// instruction it lands on; the 8088 pays 4 more per word it moves.
+TEST(Cpu8086, ChargesTheTablesClocks) {
+    struct Case {
+        std::vector<uint8_t> code;
+        CpuModel model;
+        uint64_t clocks;
+    };
+    const Case cases[] = {
+        {{0xB8, 0x01, 0x00, 0x01, 0xD8, 0xF4}, CpuModel::i8086, 9},
+        {{0xB8, 0x01, 0x00, 0x01, 0xD8, 0xF4}, CpuModel::i80286, 6},
+        {{0xEB, 0x00, 0x90, 0xF4}, CpuModel::i80286, 7 + 1 + 3 + 2},
+        {{0xEB, 0x00, 0x90, 0xF4}, CpuModel::i8086, 15 + 3 + 2},
+        {{0xA1, 0x00, 0x02, 0xF4}, CpuModel::i8086, 10 + 2},
+        {{0xA1, 0x00, 0x02, 0xF4}, CpuModel::i8088, 14 + 2},
+        {{0x8B, 0x07, 0xF4}, CpuModel::i8086, 8 + 5 + 2}, // mov ax, [bx]: EA 5
+    };
+    for (const Case &c : cases) {
+        sim::CpuHarness h(c.model);
+        h.load(kSeg, 0x100, c.code);
+        h.run();
+        EXPECT_EQ(h.cpu.clocks(), c.clocks)
+            << sim::cpu_model_name(c.model) << " " << int(c.code[0]);
+    }
+}
+
+} // namespace
+
+// --- in the machine ------------------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> program_bytes(const char *name) {
+    std::string path = std::string(VANTOREL_CPU_TESTS "/") + name + ".bin";
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
+}
+
+// The timer's IRQ 0 through the master 8259 and the vector table to the
+// BIOS's tick handler, which calls the program's INT 1Ch handler; HLT
+// waits on the virtual clock for each tick.
+TEST(PcProcessor, TimerTicksReachTheProgramsHandler) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    sim::PcProcessor p(m, {});
+    p.load_com(program_bytes("ticks"));
+    EXPECT_EQ(p.run(), 3);
+    EXPECT_EQ(m.bios_ticks(), 3u);
+    // Three ticks of 65536 / 1.193182 MHz, about 54.9 ms each.
+    EXPECT_NEAR(double(m.now()) / double(sim::kMillisecond), 3 * 54.925, 0.1);
+}
+
+// The output of INT 21h reaches the screen with DOS's line ends, and the
+// host's output with LF.
+TEST(PcProcessor, DosOutputGoesToScreenAndStandardOutput) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    std::string out;
+    m.stdout_sink = [&](const char *d, size_t n) { out.append(d, n); };
+    sim::PcProcessor p(m, {});
+    p.load_com(program_bytes("agree"));
+    EXPECT_EQ(p.run(), 0);
+    EXPECT_EQ(out, "agreement check: lpt1 status 7F, irq mask B8\n");
+    uint32_t text = uint32_t(m.active_text_segment()) * 16;
+    EXPECT_EQ(m.mem_read8(text), 'a');
+    EXPECT_EQ(m.console().row(), 1);
+}
+
+// A 386 instruction in the machine is a machine fault naming it.
+TEST(PcProcessor, StrictModeStopIsAMachineFault) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    sim::PcProcessor p(m, {sim::CpuModel::i8086, 4.77, true});
+    p.load_com({0x66, 0x40}); // inc eax
+    EXPECT_THROW(
+        {
+            try {
+                p.run();
+            } catch (const sim::MachineFault &e) {
+                EXPECT_STREQ(e.what(), "undefined opcode 66 40 00 00 at 1000:0100 on the 8086");
+                throw;
+            }
+        },
+        sim::MachineFault);
+}
+
+} // namespace
+
+namespace {
+
+// A boot sector that reads its disk's next sector and writes it out.
+TEST(PcProcessor, BootsAFloppyImage) {
+    sim::Machine m;
+    vantorel::build_machine(vantorel::default_machine(), m);
+    std::string out;
+    m.stdout_sink = [&](const char *d, size_t n) { out.append(d, n); };
+    sim::PcProcessor p(m, {});
+    std::vector<uint8_t> image = program_bytes("floppy");
+    image.resize(1474560);
+    p.boot_floppy(image);
+    EXPECT_EQ(p.run(), 0);
+    EXPECT_EQ(out, "booted\n");
+}
+
+} // namespace
+
+// --- vantorel --dos ----------------------------------------------------------------------
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err, trace;
+};
+
+Outcome vantorel(const std::string &args) {
+    std::string dir = ::testing::TempDir() + "vantorel_dos_XXXXXX";
+    if (!mkdtemp(dir.data())) return {-1, "", "", ""};
+    std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " --trace '" + dir +
+                      "/trace' >'" + dir + "/out' 2>'" + dir + "/err' </dev/null";
+    int raw = std::system(cmd.c_str());
+    auto slurp = [&](const char *name) {
+        std::ifstream f(dir + "/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out"), slurp("err"), slurp("trace")};
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return r;
+}
+
+// A .COM's output with LF line ends, its exit status, and each port
+// access's line in the trace ending with its instruction's CS:IP.
+TEST(DosOption, RunsTheComFileGiven) {
+    Outcome r = vantorel("--dos=" VANTOREL_CPU_TESTS "/agree.bin --cpu 8088 --clock 4.77");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "agreement check: lpt1 status 7F, irq mask B8\n");
+    EXPECT_NE(r.trace.find("in8  0x0379 0x7F  @1000:0103\n"), std::string::npos) << r.trace;
+}
+
+// A 386 instruction stops the machine (status 3) with a message naming
+// it.
+TEST(DosOption, StrictModeAndNot) {
+    std::string com = ::testing::TempDir() + "vantorel_movzx.com";
+    {
+        std::ofstream f(com, std::ios::binary);
+        f.write("\x0F\xB6\xC0\xCD\x20", 5); // movzx ax, al; int 20h
+    }
+    Outcome strict = vantorel("--dos=" + com);
+    EXPECT_EQ(strict.status, 3);
+    EXPECT_NE(strict.err.find("undefined opcode 0F B6 C0 CD at 1000:0100 on the 80286"),
+              std::string::npos)
+        << strict.err;
+    std::remove(com.c_str());
+}
+
+TEST(DosOption, RefusesProcessorOptionsWithoutDos) {
+    for (const char *args :
+         {"--cpu 8086", "--clock 8", "--no-strict", "--dos --cpu 386", "--dos --clock fast"})
+        EXPECT_EQ(vantorel(args).status, 2) << args;
+}
+
+} // namespace
