@@ -78,14 +78,20 @@ function(rm_nasm src out)
     VERBATIM)
 endfunction()
 
+# Bytes kept free below the initial stack pointer for the stack; the heap
+# ends there. The one figure for the C++ (rt.h), the assembly (rt.inc) and
+# the linker script's check that the program fits in its segment.
+set(RM_STACK_BYTES 6144)
+
 # Compiles one source of the program or the runtime, C++ through msp2x86 or
 # nasm, to OUT with any extra definitions.
 function(rm_compile src out)
   get_filename_component(ext ${src} LAST_EXT)
   if(ext STREQUAL ".asm")
-    rm_nasm(${src} ${out} ${ARGN})
+    rm_nasm(${src} ${out} -DRT_STACK_BYTES=${RM_STACK_BYTES} ${ARGN})
   else()
-    msp2x86_compile(${src} ${out} -I${CMAKE_SOURCE_DIR}/src ${ARGN})
+    msp2x86_compile(${src} ${out} -I${CMAKE_SOURCE_DIR}/src -DRT_STACK_BYTES=${RM_STACK_BYTES}
+                    ${ARGN})
   endif()
 endfunction()
 
@@ -125,7 +131,8 @@ function(rm_program dir runtime_sources)
   endforeach()
   add_custom_command(OUTPUT ${dir}/program.bin ${dir}/program.elf
     COMMAND ${RM_CPU_CHECK} ${objects}
-    COMMAND ${RM_LD} ${RM_LDFLAGS} -T ${RM_LINKER_SCRIPT} -Map=${dir}/program.map
+    COMMAND ${RM_LD} ${RM_LDFLAGS} --defsym=RT_STACK_BYTES=${RM_STACK_BYTES}
+            -T ${RM_LINKER_SCRIPT} -Map=${dir}/program.map
             -o ${dir}/program.elf ${objects}
     COMMAND ${CMAKE_OBJCOPY} -O binary ${dir}/program.elf ${dir}/program.bin
     DEPENDS ${objects} ${RM_LINKER_SCRIPT} ${CMAKE_SOURCE_DIR}/scripts/cpu8086.py

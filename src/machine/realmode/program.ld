@@ -34,7 +34,7 @@ SECTIONS
         . = ALIGN(4);
     }
     _end = .;
-    ASSERT(_end <= 0x10000 - 6144 - 1024, "the program does not fit in one segment")
+    ASSERT(_end <= 0x10000 - RT_STACK_BYTES - 1024, "the program does not fit in one segment")
 
     /DISCARD/ : {
         *(.eh_frame .eh_frame_hdr .comment .note .note.*)

@@ -10,9 +10,12 @@
 #ifndef VANTOREL_RT_H
 #define VANTOREL_RT_H
 
-/* Bytes kept free below the initial stack pointer for the stack; the heap
- * ends there (rt.inc has the same for the assembly). */
-#define RT_STACK_BYTES 6144
+/* RT_STACK_BYTES, the bytes kept free below the initial stack pointer for
+ * the stack (the heap ends there), is defined by the build
+ * (cmake/realmode.cmake) for the C++, the assembly and the linker script. */
+#ifndef RT_STACK_BYTES
+#error "RT_STACK_BYTES is the build's (cmake/realmode.cmake)"
+#endif
 
 #ifndef __ASSEMBLER__
 #include <stddef.h>
