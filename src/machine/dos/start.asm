@@ -12,8 +12,9 @@
     global _start
 _start:
     cld
-    ; The program's data, the heap's minimum and the stack must fit below
-    ; the stack pointer DOS gave us.
+    ; The program's data and its stack must fit below the stack pointer
+    ; DOS gave us; what lies between them is the heap, which may be empty
+    ; (the census then files what it can).
     mov ax, _end + RT_STACK_BYTES
     cmp ax, sp
     jbe .fits
