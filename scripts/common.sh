@@ -2,7 +2,7 @@
 # needs are there, then configures and builds into build/.
 set -eu
 top=$(cd "$(dirname "$0")" && pwd)
-build_packages="cmake make g++ pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev clang nasm"
+build_packages="cmake make g++ pkg-config libgtest-dev libbenchmark-dev libtomlplusplus-dev clang nasm python3"
 # Parallel jobs of the build: CMake's own variable when it is set.
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
