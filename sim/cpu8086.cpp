@@ -512,25 +512,6 @@ Cpu8086::Stop Cpu8086::run_loop(bool until, uint16_t bcs, uint16_t bip, uint64_t
     stop_ = Stop::None;
     uint64_t end = max > UINT64_MAX - instructions_ ? UINT64_MAX : instructions_ + max;
     auto at_break = [&] { return until && r_.ip == bip && r_.seg[CS] == bcs; };
-    auto one = [&] {
-        try {
-            step();
-        } catch (const Fault &f) {
-            // A fault: the saved address is the faulting instruction's, its
-            // first prefix included, with the stack as it was before it.
-            r_.seg[CS] = start_cs_;
-            r_.ip = start_ip_;
-            r_.r[SP] = start_sp_;
-            try {
-                clk_r(51, 23);
-                enter_interrupt(f.vector);
-            } catch (const Fault &) {
-                stop_ = Stop::Shutdown;
-                message_ = "shutdown: a fault while taking a fault";
-                limit_ = 0;
-            }
-        }
-    };
     for (;;) {
         sync_time();
         if (stop_ != Stop::None) break;
@@ -542,17 +523,18 @@ Cpu8086::Stop Cpu8086::run_loop(bool until, uint16_t bcs, uint16_t bip, uint64_t
             stop_ = Stop::Limit;
             break;
         }
-        if (inhibit_) {
-            inhibit_ = false;
-            one();
-            continue;
-        }
-        if ((r_.flags & kIF) && bus_.intr()) {
+        bool shadow = inhibit_; // the instruction after STI or a load of SS
+        inhibit_ = false;
+        if (!shadow && (r_.flags & kIF) && bus_.intr()) {
             halted_ = false;
             uint8_t v = bus_.inta();
-            start_cs_ = r_.seg[CS], start_ip_ = r_.ip;
+            start_cs_ = r_.seg[CS], start_ip_ = r_.ip, start_sp_ = r_.r[SP];
             clk_r(model_ == CpuModel::i8088 ? 71 : 51, 23);
-            enter_interrupt(v);
+            try {
+                enter_interrupt(v);
+            } catch (const Fault &f) {
+                take_fault(f.vector);
+            }
             continue;
         }
         uint64_t budget = bus_.clocks_to_next_event();
@@ -566,13 +548,33 @@ Cpu8086::Stop Cpu8086::run_loop(bool until, uint16_t bcs, uint16_t bip, uint64_t
             continue;
         }
         if (budget == 0) budget = 1;
-        limit_ = budget == UINT64_MAX ? UINT64_MAX : clocks_ + budget;
-        do {
-            one();
-        } while (clocks_ < limit_ && instructions_ < end && !at_break());
+        limit_ = shadow ? 0 : budget == UINT64_MAX ? UINT64_MAX : clocks_ + budget;
+        try {
+            do {
+                step();
+            } while (clocks_ < limit_ && instructions_ < end && !at_break());
+        } catch (const Fault &f) {
+            take_fault(f.vector);
+        }
     }
     limit_ = 0;
     return stop_;
+}
+
+// A fault: the saved address is the faulting instruction's, its first
+// prefix included, with the stack as it was before it.
+void Cpu8086::take_fault(uint8_t vector) {
+    r_.seg[CS] = start_cs_;
+    r_.ip = start_ip_;
+    r_.r[SP] = start_sp_;
+    try {
+        clk_r(51, 23);
+        enter_interrupt(vector);
+    } catch (const Fault &) {
+        stop_ = Stop::Shutdown;
+        message_ = "shutdown: a fault while taking a fault";
+        limit_ = 0;
+    }
 }
 
 void Cpu8086::undefined() {

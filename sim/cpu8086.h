@@ -310,6 +310,7 @@ class Cpu8086 {
     void jump_taken() { m_pending_ = true; }
     void fault(uint8_t n) { throw Fault{n}; }
     void divide_error();
+    void take_fault(uint8_t vector);
 
     // --- instructions -------------------------------------------------------
     void step();

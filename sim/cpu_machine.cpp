@@ -33,6 +33,10 @@ PcProcessor::PcProcessor(Machine &m, Options o)
     install(0x1A, kTimeOfDay, &PcProcessor::time_of_day);
     install(0x20, kDosExit, &PcProcessor::dos_exit0);
     install(0x21, kDos, &PcProcessor::dos);
+    // The reset entry (FFFF:0000, which the 80286's F000:FFF0 is too): a
+    // program that restarts the machine ends the run, as INT 19h does.
+    for (farptr_t reset : {far(0xFFFF, 0x0000), far(0xF000, 0xFFF0)})
+        m_.install_code(reset, [this] { end_program(0); });
     m_.set_processor(this);
     cpu.memory_map_changed();
 }

@@ -9,12 +9,12 @@
 // timer tick, the keyboard and the end-of-interrupt handlers; these add
 // INT 10h (teletype, cursor, scrolling, the video mode as the BIOS data area
 // holds it), INT 13h (reads of the floppy image), INT 16h (no key is ever
-// waiting), INT 19h (ends the run: the machine would boot again), INT 1Ah
-// (the tick count), and DOS's INT 20h and INT 21h: output to handles 1
-// and 2, strings ($-terminated) and characters, the version, device
-// information, files (none can be opened: there is no file system), get
-// and set vector, exit. A DOS function not in this list stops the machine
-// with a message naming it.
+// waiting), INT 1Ah (the tick count), INT 19h and a jump to the reset entry
+// (both end the run: the machine would start again), and DOS's INT 20h and
+// INT 21h: output to handles 1 and 2, strings ($-terminated) and
+// characters, the version, device information, files (none can be opened:
+// there is no file system), get and set vector, exit. A DOS function not in
+// this list stops the machine with a message naming it.
 //
 // Standard output goes to the DOS console (the screen) as the program
 // writes it and to Machine::stdout_sink with DOS's CR LF given as LF, so
