@@ -1,8 +1,7 @@
-// The processor: a table of small programs (tests/cpu8086/*.asm, assembled
-// by the build) whose results, the words each stores from offset 0 of its
-// segment, come from Intel's 8086 and 80286 manuals; the 80286 columns
-// differ where the manual's list of differences says. Then interrupts,
-// strict mode and a few clock counts.
+// The processor beyond its table of programs (test_cpu_programs.cpp):
+// strict mode on the 80286's own instructions, interrupts, clock counts;
+// then the processor in the machine (the BIOS and DOS services, the timer's
+// interrupt, a boot floppy; tests/cpu/machine/*.asm) and vantorel --dos.
 #include "host/machine_file.h"
 #include "sim/cpu8086.h"
 #include "sim/cpu_machine.h"
@@ -27,134 +26,9 @@ using Stop = sim::Cpu8086::Stop;
 
 constexpr uint16_t kSeg = 0x1000;
 
-struct Program {
-    const char *name;
-    std::vector<uint16_t> i8086; // also the 8088's
-    std::vector<uint16_t> i80286;
-};
-
-// Flags are stored masked to the flags the instruction defines.
-const Program kPrograms[] = {
-    {"alu",
-     {0x0080, 0x0890, 0x0055, 0x7FFF, 0x0814, 0x0091, 0x0080, 0x0881, 0x0055, 0x000F, 0x0004,
-      0xFFFE, 0x0002, 0xFFFF, 0x0000, 0x0044, 0xFFFF, 0x0095},
-     {}},
-    // CL = 33: the 8086 shifts 33 times, the 80286 once.
-    {"shifts",
-     {0x0002, 0x0801, 0x0040, 0x0801, 0x00C0, 0x0085, 0x0003, 0x0801, 0x00C0, 0x0001, 0x0002,
-      0x0801, 0x00C0, 0x0000, 0x2341, 0x0001, 0xF000, 0x0084, 0x8001, 0x0000, 0x0000},
-     {0x0002, 0x0801, 0x0040, 0x0801, 0x00C0, 0x0085, 0x0003, 0x0801, 0x00C0, 0x0001, 0x0002,
-      0x0801, 0x00C0, 0x0000, 0x2341, 0x0001, 0xF000, 0x0084, 0x8001, 0x0000, 0x0002}},
-    // The divide error's saved IP: after the DIV (8086), at it (80286);
-    // -256 / 2 overflows on the 8086 only.
-    {"muldiv",
-     {0x0100, 0x0801, 0x0001, 0x0000, 0x0000, 0xFF00, 0x0801, 0x1000, 0x0005, 0xFFFD, 0x0000,
-      0xDEAD, 0x0000, 0xDEAD},
-     {0x0100, 0x0801, 0x0001, 0x0000, 0x0000, 0xFF00, 0x0801, 0x1000, 0x0005, 0xFFFD, 0xFFFE,
-      0xDEAD, 0x0080}},
-    // AAA with AL = FAh: the 8086 adjusts AL alone, the 80286 all of AX.
-    {"bcd",
-     {0x0014, 0x0005, 0x0088, 0x0085, 0x0102, 0x0001, 0x0100, 0x0109, 0x0001, 0x0903, 0x0004,
-      0x0061, 0x0000, 0x0203},
-     {0x0014, 0x0005, 0x0088, 0x0085, 0x0102, 0x0001, 0x0200, 0x0109, 0x0001, 0x0903, 0x0004,
-      0x0061, 0x0000, 0x0203}},
-    {"string",
-     {0x0000, 0x0006, 0x6261, 0x6261, 0x0002, 0x0091, 0x0002, 0x0004, 0x0062, 0x1111, 0x6261,
-      0x0002},
-     {}},
-    // PUSH SP: the 8086 pushes the decremented SP, the 80286 the old one.
-    {"control",
-     {0xFFFE, 0x0011, 0x0001, 0x0001, 0x000F, 0x0000, 0x1234, 0x00FA, 0xFFFE},
-     {0x0000, 0x0011, 0x0001, 0x0001, 0x000F, 0x0000, 0x1234, 0x00FA, 0xFFFE}},
-    // A word at offset FFFFh: the 8086 wraps in the segment, the 80286
-    // takes interrupt 13 at the instruction. FFFF:0010 is linear 0 (A20
-    // masked, as the AT BIOS leaves it).
-    {"wrap", {0x1234, 0xFF5A}, {0x0000, 0x0D0D, 0xFF5A}},
-};
-
-std::vector<uint16_t> run_program(const char *name, CpuModel model, size_t words,
-                                  bool a20 = false) {
-    sim::CpuHarness h(model);
-    h.cpu.set_a20(a20);
-    std::string path = std::string(VANTOREL_CPU_TESTS "/") + name + ".bin";
-    EXPECT_TRUE(h.load_file(kSeg, 0x100, path)) << path;
-    Stop s = h.run(100000);
-    EXPECT_EQ(s, Stop::Halt) << name << ": " << h.cpu.stop_message();
-    std::vector<uint16_t> got;
-    for (size_t i = 0; i < words; i++)
-        got.push_back(h.peek16(kSeg, uint16_t(2 * i)));
-    return got;
-}
-
-std::string hex(const std::vector<uint16_t> &v) {
-    std::string s;
-    char buf[8];
-    for (uint16_t w : v) {
-        std::snprintf(buf, sizeof buf, "%04X ", w);
-        s += buf;
-    }
-    return s;
-}
-
-TEST(Cpu8086, ProgramsGiveTheManualsResults) {
-    for (const Program &p : kPrograms) {
-        const std::vector<uint16_t> &on286 = p.i80286.empty() ? p.i8086 : p.i80286;
-        for (CpuModel m : {CpuModel::i8088, CpuModel::i8086, CpuModel::i80286}) {
-            const std::vector<uint16_t> &want = m == CpuModel::i80286 ? on286 : p.i8086;
-            EXPECT_EQ(hex(run_program(p.name, m, want.size())), hex(want))
-                << p.name << " on the " << sim::cpu_model_name(m);
-        }
-    }
-}
-
-// The same programs as QEMU, Bochs and DOSBox ran them (recorded.txt, made
-// by record.sh): each emulates a 386 or later, whose real mode gives the
-// 80286's results here, except for "wrap": the 80286 (and the 386) take
-// interrupt 13 for a word at offset FFFFh, as Intel's 80286 manual says
-// (Table 5-2) and Bochs does, where QEMU and DOSBox read the high byte
-// from the next linear address; and QEMU and Bochs boot with A20 open
-// (their BIOS opens it), where the AT BIOS and DOSBox leave it masked.
-TEST(Cpu8086, ProgramsAgreeWithTheEmulatorsRecordings) {
-    std::ifstream f(VANTOREL_SOURCE_DIR "/tests/cpu8086/recorded.txt");
-    ASSERT_TRUE(f);
-    int compared = 0;
-    for (std::string line; std::getline(f, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream in(line);
-        std::string emulator, name, word;
-        in >> emulator >> name;
-        std::vector<uint16_t> recorded;
-        while (in >> word)
-            recorded.push_back(uint16_t(std::stoul(word, nullptr, 16)));
-        ASSERT_EQ(recorded.size(), 32u) << line;
-        if (name == "wrap") continue;
-        EXPECT_EQ(hex(run_program(name.c_str(), CpuModel::i80286, 32)), hex(recorded))
-            << name << " on " << emulator;
-        compared++;
-    }
-    EXPECT_EQ(compared, 18);
-}
-
-// With A20 open the 80286 reaches the 64 KiB above 1 MiB (zeroes here).
-TEST(Cpu8086, A20OpenReachesAboveOneMegabyte) {
-    EXPECT_EQ(run_program("wrap", CpuModel::i80286, 3, true)[2], 0xFF00);
-}
-
 // --- strict mode ---------------------------------------------------------------
 
 const std::vector<uint8_t> kMovzx = {0x0F, 0xB6, 0xC0, 0xF4}; // movzx ax, al; hlt (386)
-
-TEST(Cpu8086, StrictModeStopsAt386Instructions) {
-    for (CpuModel m : {CpuModel::i8086, CpuModel::i80286}) {
-        sim::CpuHarness h(m);
-        h.load(kSeg, 0x100, kMovzx);
-        EXPECT_EQ(h.run(), Stop::Undefined);
-        EXPECT_EQ(h.cpu.stop_message(),
-                  std::string("undefined opcode 0F B6 C0 F4 at 1000:0100 on the ") +
-                      sim::cpu_model_name(m));
-        EXPECT_EQ(h.regs().ip, 0x100);
-    }
-}
 
 // PUSHA is an 80286 instruction, no 8086 one.
 TEST(Cpu8086, StrictModeStops8086At286Instructions) {
