@@ -54,9 +54,10 @@ const char kUsage[] =
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
     "\n"
-    "Exit status: the program's (0) after a census, 2 for bad usage, a bad\n"
-    "machine file (or one the emulator cannot build) or output that cannot be\n"
-    "written, 3 when the simulated machine faults.\n";
+    "Exit status: the program's own after a census (0; with --dos, the DOS\n"
+    "program's exit code), 2 for bad usage, a bad machine file (or one the\n"
+    "emulator cannot build) or output that cannot be written, 3 when the\n"
+    "simulated machine faults.\n";
 
 // Bad usage: what was wrong and where to read more, GNU style.
 int usage_error(const std::string &what) {
