@@ -78,7 +78,7 @@ CASE uint32_t shifts32(uint32_t a, uint16_t n) {
     return (a >> (n & 15)) ^ (a << 3) ^ uint32_t(int32_t(a) >> 7);
 }
 CASE uint32_t neg32(uint32_t a) {
-    return uint32_t(-int32_t(a));
+    return 0u - a; // the two's complement, as NEG/SBB chains make it
 }
 CASE uint16_t mul16(uint16_t a, uint16_t b) {
     return uint16_t(a * b);
