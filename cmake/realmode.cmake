@@ -202,6 +202,8 @@ rm_floppy(${RM_DIR}/boot-test-irq9 ${VANTOREL_TEST_IRQ9_IMG})
 add_custom_target(realmode ALL
   DEPENDS ${VANTOREL_COM} ${VANTOREL_TEST_COM} ${VANTOREL_IMG} ${VANTOREL_TEST_IMG}
           ${VANTOREL_TEST_IRQ9_IMG} ${VANTOREL_TRACE_COM} ${VANTOREL_TRACE_IMG})
+# The unit tests boot the test floppy on the simulated processor too.
+target_compile_definitions(vantorel_tests PRIVATE VANTOREL_TEST_FLOPPY="${VANTOREL_TEST_IMG}")
 
 include(${CMAKE_CURRENT_LIST_DIR}/emulators.cmake)
 

@@ -200,6 +200,55 @@ TEST(PcProcessor, BootsAFloppyImage) {
     EXPECT_EQ(out, "booted\n");
 }
 
+// The test floppy's checks of the IRQ entry points on the processor: each
+// line to the callback and its own old handler, nested, a storm that stops
+// chaining eight deep, an empty vector; and the machine left as found. Its
+// reports go to the debug console (port 0xE9), which the emulator tests'
+// own check reads, as it reads QEMU's.
+class DebugConsole : public sim::Device {
+  public:
+    std::string describe() const override { return "debug console"; }
+    std::vector<sim::IoRange> io_ranges() const override { return {{0xE9, 1}}; }
+    void out8(uint16_t, uint8_t v) override { text += char(v); }
+    std::string text;
+};
+
+TEST(PcProcessor, TheTestFloppysInterruptChecksPass) {
+#ifndef VANTOREL_TEST_FLOPPY
+    GTEST_SKIP() << "no real-mode build";
+#else
+    std::ifstream f(VANTOREL_TEST_FLOPPY, std::ios::binary);
+    if (!f) GTEST_SKIP() << VANTOREL_TEST_FLOPPY " is not built";
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
+    for (const char *machine : {"default.toml", "qemu-ne300.toml"}) {
+        SCOPED_TRACE(machine);
+        sim::Machine m;
+        vantorel::build_machine(
+            vantorel::read_machine_file(std::string(VANTOREL_SOURCE_DIR "/machines/") + machine),
+            m);
+        auto &debug = static_cast<DebugConsole &>(m.add(std::make_unique<DebugConsole>()));
+        m.stdout_sink = [](const char *, size_t) {};
+        sim::PcProcessor p(m, {});
+        p.boot_floppy(image);
+        EXPECT_EQ(p.run(), 0);
+        ASSERT_NE(debug.text.find("vantorel: census complete"), std::string::npos) << debug.text;
+        std::string log = ::testing::TempDir() + "vantorel_floppy_checks.txt";
+        std::ofstream(log, std::ios::binary) << debug.text;
+        std::string cmd = "sh -c '. \"$0\"; check_machine_restored \"$1\" \"at each line\"' '" +
+                          std::string(VANTOREL_SOURCE_DIR "/tests/emulators/lib.sh") + "' '" + log +
+                          "' >'" + log + ".out' 2>&1";
+        int raw = std::system(cmd.c_str());
+        std::ifstream out(log + ".out");
+        std::string verdict((std::istreambuf_iterator<char>(out)),
+                            std::istreambuf_iterator<char>());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << verdict << debug.text;
+        std::remove(log.c_str());
+        std::remove((log + ".out").c_str());
+    }
+#endif
+}
+
 } // namespace
 
 // --- vantorel --dos ----------------------------------------------------------------------
