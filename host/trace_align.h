@@ -18,11 +18,10 @@
 // that repeats the one before it counts once (a wait polls a status
 // register as often as the wait takes), and the timer's interrupts, with
 // the end-of-interrupt written at once after each, are not compared (they
-// come wherever the emulator's clock puts them). A report line that differs is traced to the probe call that
-// filed it: of the calls given the line's port, or that take none and
-// touched it, the one that made the most accesses to the device's ports;
-// a line that a probe prints itself names the probe ("wd_probe: ..."), and
-// its port is that of the probe's line before it where it names none.
+// come wherever the emulator's clock puts them). A report line that differs is traced to the probe
+// call that filed it: of the calls given the line's port, or that take none and touched it, the one
+// that made the most accesses to the device's ports; a line that a probe prints itself names the
+// probe ("wd_probe: ..."), and its port is that of the probe's line before it where it names none.
 #pragma once
 
 #include <string>

@@ -325,9 +325,9 @@ TEST(Cdu31aModel, MachineFileEntries) {
     EXPECT_EQ(test::board_refusal("cdu31a", "port = 0x1F88\nproduct = \"" + std::string(16, 'x') +
                                                 "\"\naddress_bits = 16\n"),
               "");
-    for (const std::string &bad : std::vector<std::string>
-         {"port = 0x341", "port = 0x80", "vendor = \"TOO LONG!\"",
-          "revision = \"" + std::string(9, 'r') + "\"", "config2 = 0x100"}) {
+    for (const std::string &bad : std::vector<std::string>{
+             "port = 0x341", "port = 0x80", "vendor = \"TOO LONG!\"",
+             "revision = \"" + std::string(9, 'r') + "\"", "config2 = 0x100"}) {
         std::string key = bad.substr(0, bad.find(' '));
         std::string msg =
             test::board_refusal("cdu31a", (key == "port" ? "" : "port = 0x340\n") + bad + "\n");
