@@ -355,6 +355,18 @@ Trace parse_trace(const std::string &text) {
             t.calls.emplace_back();
             t.calls.back().probe = e.name;
             t.calls.back().port = e.port;
+        } else if (e.kind == "in16" || e.kind == "out16") {
+            // A word access is compared as its two byte cycles, as the
+            // host's bus makes them where the board takes bytes only: the
+            // tracing build logs each word access as one line whatever the
+            // board, so either side may show the word for the two bytes.
+            TraceEvent low = e, high = e;
+            low.kind = high.kind = e.kind == "in16" ? "in8" : "out8";
+            low.value = e.value & 0xFF;
+            high.port = (e.port + 1) & 0xFFFF;
+            high.value = (e.value >> 8) & 0xFF;
+            t.calls.back().events.push_back(low);
+            t.calls.back().events.push_back(high);
         } else {
             t.calls.back().events.push_back(e);
         }

@@ -13,8 +13,11 @@
 // The k-th call of a probe at a port on one side is matched with the k-th
 // call of that probe at that port on the other. Within a matched pair the
 // port accesses are compared in order, and the first that differs (in its
-// value, or in the port, direction or width when the program took another
-// path) is what the comparison shows, with the accesses before it. A read
+// value, or in the port or direction when the program took another path)
+// is what the comparison shows, with the accesses before it. A word access
+// counts as its two byte cycles, at the port and the next, since the host's
+// bus splits it so where the board takes bytes and the tracing build logs
+// it as one line whatever the board. A read
 // that repeats the one before it counts once (a wait polls a status
 // register as often as the wait takes), and the timer's interrupts, with
 // the end-of-interrupt written at once after each, are not compared (they

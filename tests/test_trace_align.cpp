@@ -70,6 +70,27 @@ TEST(TraceAlign, SameTracesAgree) {
     EXPECT_EQ(r.text, "Every probe call made the same accesses and read the same values.\n");
 }
 
+// A word access on one side and its two byte cycles on the other (a board
+// that takes bytes only, which the tracing build cannot tell) are the same
+// accesses; a word whose high byte differs is not.
+TEST(TraceAlign, AWordIsItsTwoBytes) {
+    const char host[] = "         0.000 probe el3_probe\n"
+                        "         0.000 in8  0x0110 0x6D\n"
+                        "         1.000 in8  0x0111 0x50\n"
+                        "         2.000 out8 0x0112 0x34\n"
+                        "         3.000 out8 0x0113 0x12\n";
+    auto emu = [](const char *high) {
+        return std::string("             0 probe el3_probe\n"
+                           "             0 in16 0x0110 0x") +
+               high + "6D\n             0 out16 0x0112 0x1234\n";
+    };
+    EXPECT_FALSE(compare_traces(parse_trace(host), parse_trace(emu("50")), "qemu").differs);
+    auto r = compare_traces(parse_trace(host), parse_trace(emu("51")), "qemu");
+    EXPECT_TRUE(r.differs);
+    EXPECT_NE(r.text.find("qemu:                  0 in16 0x0110 0x516D"), std::string::npos)
+        << r.text;
+}
+
 // The register that answers otherwise: the call, the access, the ones
 // before it, and both lines as the traces have them; the report line of
 // the serial port is traced to the serial probe's own access.
