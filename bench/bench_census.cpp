@@ -140,14 +140,15 @@ void BM_CensusMostBoardsEveryPort(benchmark::State &state) {
 BENCHMARK(BM_CensusMostBoardsEveryPort)->Unit(benchmark::kMillisecond);
 
 // An interrupt storm: the keyboard, the VGA and `range(0)` - 2 fault
-// injectors pulsing at a million a second each, faster than any handler
-// runs. The census goes on between the interrupts; its cost grows with the
-// pulses, one event on the clock for each edge.
+// injectors pulsing at a million a second each (four is the most a machine
+// takes at that rate), faster than any handler runs. The census goes on
+// between the interrupts; its cost grows with the pulses, one event on the
+// clock for each edge.
 void BM_CensusStorm(benchmark::State &state) {
     census(state, most_boards("", 1000000, size_t(state.range(0))));
     peak_memory(state);
 }
-BENCHMARK(BM_CensusStorm)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CensusStorm)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // --- the bus ---------------------------------------------------------------
 

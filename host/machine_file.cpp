@@ -498,6 +498,21 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
                  std::to_string(sim::Machine::kMaxBoards) +
                  " (a PC/AT has eight slots; each function of a card, a chipset's registers and "
                  "a fault injector are a board each)");
+    // Every pulse of a chaos board is two events on the virtual clock and
+    // most end in an interrupt that the census then takes: past a few
+    // million pulses a second, all boards together, the census of a storm
+    // runs for minutes of host time. Four million leaves room for three
+    // boards at their highest rate.
+    constexpr int64_t kMostChaosPulses = 4'000'000;
+    int64_t chaos_pulses = 0;
+    for (const sim::DeviceConfig &c : file.devices) {
+        if (c.type() != "chaos" || !c.has("irq_rate")) continue;
+        chaos_pulses += c.integer("irq_rate");
+        if (chaos_pulses > kMostChaosPulses)
+            fail(file.name, c.line(),
+                 "the chaos boards' interrupt pulses come to " + std::to_string(chaos_pulses) +
+                     " a second with this one, more than the 4000000 a machine takes");
+    }
     struct Built {
         const sim::DeviceConfig *config;
         std::unique_ptr<sim::Device> board;

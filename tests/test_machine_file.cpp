@@ -453,6 +453,34 @@ TEST(MachineFile, AMachineHoldsAtMostItsBoards) {
     }
 }
 
+// A storm of interrupt pulses is bounded for the whole machine: four chaos
+// boards at a million pulses a second are taken, a fifth is refused at its
+// own line.
+TEST(MachineFile, TheChaosBoardsPulsesAreBoundedTogether) {
+    for (int n : {4, 5}) {
+        SCOPED_TRACE(n);
+        std::string text = "[[device]]\ntype = \"keyboard\"\n";
+        for (int i = 1; i <= n; i++)
+            text += "[[device]]\ntype = \"chaos\"\nseed = " + std::to_string(i) +
+                    "\nirq_rate = 1000000\n";
+        vantorel::MachineFile file = parse_machine(text, "storm.toml");
+        sim::Machine m;
+        if (n == 4) {
+            build_machine(file, m);
+            EXPECT_EQ(m.boards().size(), 5u);
+            continue;
+        }
+        try {
+            build_machine(file, m);
+            ADD_FAILURE() << "built";
+        } catch (const sim::ConfigError &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "storm.toml:19: the chaos boards' interrupt pulses come to 5000000 a second "
+                      "with this one, more than the 4000000 a machine takes");
+        }
+    }
+}
+
 // What the fuzzer found, kept: each file is refused or builds, and nothing
 // else happens.
 TEST(MachineFile, FuzzerFindingsAreRefusedOrBuild) {
