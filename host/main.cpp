@@ -324,9 +324,10 @@ int census(const Options &o) {
     std::unique_ptr<sim::PcProcessor> processor;
     if (o.dos) {
         std::string file = o.dos_file ? o.dos_file : shipped_dos_program();
+        const std::string shown = vantorel::printable(file);
         std::ifstream in(file, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "vantorel: %s: cannot read: %s\n", file.c_str(),
+            std::fprintf(stderr, "vantorel: %s: cannot read: %s\n", shown.c_str(),
                          std::strerror(errno));
             return kBadInput;
         }
@@ -335,7 +336,7 @@ int census(const Options &o) {
         // DOS loads a .COM into one 64 KB segment, behind the 256 bytes of
         // its PSP, and leaves room for the stack.
         if (in.bad() || program.empty() || program.size() > 0xFF00) {
-            std::fprintf(stderr, "vantorel: %s: %s\n", file.c_str(),
+            std::fprintf(stderr, "vantorel: %s: %s\n", shown.c_str(),
                          in.bad()          ? "cannot read"
                          : program.empty() ? "is empty"
                                            : "is too large for a .COM (more than 65,280 bytes)");

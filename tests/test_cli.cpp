@@ -161,6 +161,7 @@ TEST_F(Cli, NamesInMessagesAreEscaped) {
         {"-m '" + dir + "/no\nsuch.toml'", dir + "/no\\x0Asuch.toml: cannot open: "},
         {"-m '" + bad + "'", dir + "/bad\\x1B[2J.toml:3: parallel: unknown key 'prot'"},
         {"--trace '" + dir + "/no\tdir/trace'", dir + "/no\\x09dir/trace: cannot write: "},
+        {"--dos='" + dir + "/no\nsuch.com'", dir + "/no\\x0Asuch.com: cannot read: "},
         {"'a\\b\rc'", "unexpected argument 'a\\x5Cb\\x0Dc'"},
         {"'--bad\n'", "unknown option '--bad\\x0A'"},
     };
