@@ -96,7 +96,7 @@ struct Options {
 // Every option: where its argument goes (or the flag it sets), the action
 // it chooses, if any, and the actions it has an effect on. An option given
 // where it would have none is refused rather than dropped.
-struct OptionSpec {
+struct OptionRow {
     const char *name;
     char letter; // the short form, or 0
     const char *Options::*value = nullptr;
@@ -106,7 +106,7 @@ struct OptionSpec {
     bool optional = false; // its argument may be left out (--dos[=FILE])
 };
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"machine", 'm', &Options::machine, nullptr, 0, kCensus | kDos | kEmulator},
     {"screen", 0, nullptr, &Options::screen, 0, kCensus | kDos},
     {"trace", 0, &Options::trace, nullptr, 0, kCensus | kDos},
@@ -124,8 +124,8 @@ const OptionSpec kOptions[] = {
 constexpr int kFirstLong = 256; // getopt_long's code of kOptions[0]
 
 // An option by its names, as messages give it: "-m/--machine".
-std::string spelled(const OptionSpec &spec) {
-    return (spec.letter ? std::string("-") + spec.letter + "/" : std::string()) + "--" + spec.name;
+std::string spelled(const OptionRow &row) {
+    return (row.letter ? std::string("-") + row.letter + "/" : std::string()) + "--" + row.name;
 }
 
 // The option getopt_long stopped at: a short one by its letter, a long one
@@ -153,13 +153,13 @@ int parse_options(int argc, char **argv, Options &o) {
     option long_options[n + 1] = {};
     std::string letters = ":"; // a missing argument is told from an unknown option
     for (size_t i = 0; i < n; i++) {
-        const OptionSpec &spec = kOptions[i];
-        long_options[i] = {spec.name,
-                           !spec.value     ? no_argument
-                           : spec.optional ? optional_argument
-                                           : required_argument,
+        const OptionRow &row = kOptions[i];
+        long_options[i] = {row.name,
+                           !row.value     ? no_argument
+                           : row.optional ? optional_argument
+                                          : required_argument,
                            nullptr, kFirstLong + int(i)};
-        if (spec.letter) letters += std::string(1, spec.letter) + (spec.value ? ":" : "");
+        if (row.letter) letters += std::string(1, row.letter) + (row.value ? ":" : "");
     }
     bool given[n] = {};
     opterr = 0; // the messages below say what was wrong
@@ -175,12 +175,11 @@ int parse_options(int argc, char **argv, Options &o) {
                 return usage_error("option '" + option_text(argv) + "' takes no argument");
             return usage_error("unknown option '" + option_text(argv) + "'");
         }
-        const OptionSpec &spec = kOptions[i];
-        if (spec.value && given[i])
-            return usage_error("option '" + spelled(spec) + "' given twice");
+        const OptionRow &row = kOptions[i];
+        if (row.value && given[i]) return usage_error("option '" + spelled(row) + "' given twice");
         given[i] = true;
-        if (spec.value) o.*spec.value = optarg;
-        if (spec.flag) o.*spec.flag = true;
+        if (row.value) o.*row.value = optarg;
+        if (row.flag) o.*row.flag = true;
     }
     if (optind < argc) return usage_error(unexpected_argument(argv[optind]));
     if (o.emulator && std::strcmp(o.emulator, "qemu") != 0 &&
@@ -190,7 +189,7 @@ int parse_options(int argc, char **argv, Options &o) {
 
     // --help and --version answer whatever other options are given, as
     // everywhere.
-    const OptionSpec *chosen = nullptr;
+    const OptionRow *chosen = nullptr;
     for (size_t i = 0; i < n; i++) {
         if (!given[i] || !kOptions[i].chooses) continue;
         if (kOptions[i].chooses & (kHelp | kVersion)) {

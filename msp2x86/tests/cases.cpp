@@ -155,12 +155,24 @@ CASE uint16_t far_jumps(uint16_t n, uint16_t k) {
     uint16_t s = 0;
     for (uint16_t i = 0; i < n; ++i) {
         if (i == k) {
-#define STEP(j) s = uint16_t((s ^ table[(i + j) & 7]) * 3 + counter);
-            STEP(0)
-            STEP(1)
-            STEP(2)
-            STEP(3) STEP(4) STEP(5) STEP(6) STEP(7) STEP(8) STEP(9) STEP(10) STEP(11) STEP(12)
-                STEP(13) STEP(14) STEP(15)
+#define STEP(j) s = uint16_t((s ^ table[(i + j) & 7]) * 3 + counter)
+            STEP(0);
+            STEP(1);
+            STEP(2);
+            STEP(3);
+            STEP(4);
+            STEP(5);
+            STEP(6);
+            STEP(7);
+            STEP(8);
+            STEP(9);
+            STEP(10);
+            STEP(11);
+            STEP(12);
+            STEP(13);
+            STEP(14);
+            STEP(15);
+#undef STEP
         }
         s = uint16_t(s + i);
     }
