@@ -511,7 +511,8 @@ void build_machine(const MachineFile &file, sim::Machine &m, const ModelLookup &
         if (chaos_pulses > kMostChaosPulses)
             fail(file.name, c.line(),
                  "the chaos boards' interrupt pulses come to " + std::to_string(chaos_pulses) +
-                     " a second with this one, more than the 4000000 a machine takes");
+                     " a second with this one, more than the " + std::to_string(kMostChaosPulses) +
+                     " a machine takes");
     }
     struct Built {
         const sim::DeviceConfig *config;

@@ -85,7 +85,6 @@ struct Options {
     bool screen = false;
     bool stats = false;
     // The DOS program on the simulated processor.
-    bool dos = false;
     const char *dos_file = nullptr; // null: the shipped one
     const char *cpu = nullptr;
     const char *clock = nullptr;
@@ -111,7 +110,7 @@ const OptionRow kOptions[] = {
     {"screen", 0, nullptr, &Options::screen, 0, kCensus | kDos},
     {"trace", 0, &Options::trace, nullptr, 0, kCensus | kDos},
     {"stats", 0, nullptr, &Options::stats, 0, kCensus | kDos},
-    {"dos", 0, &Options::dos_file, &Options::dos, kDos, kDos, true},
+    {"dos", 0, &Options::dos_file, nullptr, kDos, kDos, true},
     {"cpu", 0, &Options::cpu, nullptr, 0, kDos},
     {"clock", 0, &Options::clock, nullptr, 0, kDos},
     {"no-strict", 0, nullptr, &Options::no_strict, 0, kDos},
@@ -321,7 +320,7 @@ int census(const Options &o) {
         return kBadInput;
     }
     std::unique_ptr<sim::PcProcessor> processor;
-    if (o.dos) {
+    if (o.action == kDos) {
         std::string file = o.dos_file ? o.dos_file : shipped_dos_program();
         const std::string shown = vantorel::printable(file);
         std::ifstream in(file, std::ios::binary);

@@ -249,9 +249,7 @@ void PcProcessor::disk() {
     };
     unsigned spt = 18, heads = 2;
     size_t size = floppy_.size();
-    if (size <= 368640)
-        spt = 9;
-    else if (size <= 737280)
+    if (size <= 737280) // 360 KB and 720 KB: 9 sectors a track
         spt = 9;
     else if (size <= 1228800)
         spt = 15;

@@ -365,4 +365,37 @@ TEST_F(Cli, TraceWritesEveryAccess) {
     EXPECT_EQ(both.out.find("\n\n"), slurp(path).size() - 1);
 }
 
+// --dos: the .COM given, on the processor and clock given; its output with
+// LF line ends, its exit status, and each port access's line in the trace
+// ending with its instruction's CS:IP.
+TEST_F(Cli, DosRunsTheComFileGiven) {
+    Result r = run("--dos=" VANTOREL_CPU_TESTS "/agree.bin --cpu 8088 --clock 4.77 --trace '" +
+                   dir + "/trace'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "agreement check: lpt1 status 7F, irq mask B8\n");
+    std::string trace = slurp(dir + "/trace");
+    EXPECT_NE(trace.find("in8  0x0379 0x7F  @1000:0103\n"), std::string::npos) << trace;
+}
+
+// A 386 instruction stops the machine (status 3) with a message naming
+// it.
+TEST_F(Cli, DosStopsAtA386Instruction) {
+    std::string com = dir + "/movzx.com";
+    {
+        std::ofstream f(com, std::ios::binary);
+        f.write("\x0F\xB6\xC0\xCD\x20", 5); // movzx ax, al; int 20h
+    }
+    Result strict = run("--dos=" + com);
+    EXPECT_EQ(strict.status, 3);
+    EXPECT_NE(strict.err.find("undefined opcode 0F B6 C0 CD at 1000:0100 on the 80286"),
+              std::string::npos)
+        << strict.err;
+}
+
+TEST_F(Cli, ProcessorOptionsNeedDos) {
+    for (const char *args :
+         {"--cpu 8086", "--clock 8", "--no-strict", "--dos --cpu 386", "--dos --clock fast"})
+        EXPECT_EQ(run(args).status, 2) << args;
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // The processor beyond its table of programs (test_cpu_programs.cpp):
 // strict mode on the 80286's own instructions, interrupts, clock counts;
 // then the processor in the machine (the BIOS and DOS services, the timer's
-// interrupt, a boot floppy; tests/cpu/machine/*.asm) and vantorel --dos.
+// interrupt, a boot floppy; tests/cpu/machine/*.asm). vantorel --dos is
+// tested with the other options, in test_cli.cpp.
 #include "host/machine_file.h"
 #include "sim/cpu8086.h"
 #include "sim/cpu_machine.h"
@@ -9,13 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -247,63 +246,6 @@ TEST(PcProcessor, TheTestFloppysInterruptChecksPass) {
         std::remove((log + ".out").c_str());
     }
 #endif
-}
-
-} // namespace
-
-// --- vantorel --dos ----------------------------------------------------------------------
-
-namespace {
-
-struct Outcome {
-    int status;
-    std::string out, err, trace;
-};
-
-Outcome vantorel(const std::string &args) {
-    std::string dir = ::testing::TempDir() + "vantorel_dos_XXXXXX";
-    if (!mkdtemp(dir.data())) return {-1, "", "", ""};
-    std::string cmd = std::string("'") + VANTOREL_BINARY + "' " + args + " --trace '" + dir +
-                      "/trace' >'" + dir + "/out' 2>'" + dir + "/err' </dev/null";
-    int raw = std::system(cmd.c_str());
-    auto slurp = [&](const char *name) {
-        std::ifstream f(dir + "/" + name, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    };
-    Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("out"), slurp("err"), slurp("trace")};
-    std::system(("rm -rf '" + dir + "'").c_str());
-    return r;
-}
-
-// A .COM's output with LF line ends, its exit status, and each port
-// access's line in the trace ending with its instruction's CS:IP.
-TEST(DosOption, RunsTheComFileGiven) {
-    Outcome r = vantorel("--dos=" VANTOREL_CPU_TESTS "/agree.bin --cpu 8088 --clock 4.77");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "agreement check: lpt1 status 7F, irq mask B8\n");
-    EXPECT_NE(r.trace.find("in8  0x0379 0x7F  @1000:0103\n"), std::string::npos) << r.trace;
-}
-
-// A 386 instruction stops the machine (status 3) with a message naming
-// it.
-TEST(DosOption, StrictModeAndNot) {
-    std::string com = ::testing::TempDir() + "vantorel_movzx.com";
-    {
-        std::ofstream f(com, std::ios::binary);
-        f.write("\x0F\xB6\xC0\xCD\x20", 5); // movzx ax, al; int 20h
-    }
-    Outcome strict = vantorel("--dos=" + com);
-    EXPECT_EQ(strict.status, 3);
-    EXPECT_NE(strict.err.find("undefined opcode 0F B6 C0 CD at 1000:0100 on the 80286"),
-              std::string::npos)
-        << strict.err;
-    std::remove(com.c_str());
-}
-
-TEST(DosOption, RefusesProcessorOptionsWithoutDos) {
-    for (const char *args :
-         {"--cpu 8086", "--clock 8", "--no-strict", "--dos --cpu 386", "--dos --clock fast"})
-        EXPECT_EQ(vantorel(args).status, 2) << args;
 }
 
 } // namespace
